@@ -1,0 +1,92 @@
+#ifndef KORVEL_H
+#define KORVEL_H
+
+// Korvel: drive gnuplot from C++.
+//
+// A Plot starts one gnuplot process and writes command lines into a pipe to
+// its standard input. Values come back through an exchange file that gnuplot
+// writes into Korvel's temporary folder.
+//
+// Failures are thrown as error texts beginning "#Err: ": most as a
+// std::string, the column-size errors of plot_Vectors as a const char*.
+// Catch both.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "korvel_export.h"
+
+namespace KORVEL {
+
+// Marks an undefined gnuplot variable, and a working folder gnuplot did not report.
+inline constexpr const char no_value_text[] = "0000";
+// What the number queries return for an undefined variable or a non-number;
+// as a coordinate of command_arrow / command_label it means "the marked mouse point".
+inline constexpr double no_value_number = -1e-97;
+
+// The command line that starts gnuplot ("gnuplot" on POSIX).
+KORVEL_API void set_path_exe(const std::string& path);
+KORVEL_API std::string get_path_exe();
+// The folder for the mouse script and the exchange file, ending with the
+// platform's separator.
+KORVEL_API void set_path_temp(const std::string& folder);
+KORVEL_API std::string get_path_temp();
+KORVEL_API int get_version();
+
+class KORVEL_API Plot {
+public:
+    // Result of the load-time initialisation: 1 once the library is loaded.
+    static int initialization_var;
+
+    explicit Plot(const bool& keep = false, const int& width = 300, const int& height = 200);
+    // Copies drive the same gnuplot process; the pipe is closed once, by the last copy.
+    Plot(const Plot& other);
+    Plot& operator=(const Plot& other);
+    ~Plot();
+
+    // The pipe to gnuplot, or null when gnuplot did not start.
+    FILE* get_FILE();
+    // Sends one command line.
+    Plot& command(const char* text);
+    // Sends one command line that changes gnuplot's folder, then reads the folder again.
+    Plot& command_cd(const char* text);
+    // gnuplot's working folder with a trailing separator; read once, then cached.
+    std::string get_current_dir();
+    // Reads gnuplot's working folder again.
+    void set_current_dir();
+    // The pipe for a null or empty name; otherwise a new data file in gnuplot's
+    // working folder, which the caller closes.
+    FILE* get_FILE_OPEN(const char* name);
+
+    // Value queries: one wait of a second each, however many names.
+    std::vector<std::string> get_value_string(const std::vector<const char*>& names, const char* format);
+    std::string get_value_string(const char* name, const char* format);
+    std::vector<double> get_value_double(const std::vector<const char*>& names);
+    double get_value_double(const char* name);
+
+    // Arrow n (a new one for n <= 0) from (x1,y1) to (x2,y2); no_value_number
+    // stands for the marked mouse points.
+    Plot& command_arrow(const int& n, const char* style, const double& x1, const double& y1,
+                        const double& x2, const double& y2);
+    // Label n (a new one for n <= 0) at (x,y).
+    Plot& command_label(const char* label, const int& n, const char* style, const double& x,
+                        const double& y);
+    // Up to six columns as inline data (null or empty file) or into a data file
+    // in gnuplot's working folder.
+    Plot& plot_Vectors(const char* file, const std::vector<double>& vec1, const std::vector<double>& vec2,
+                       const std::vector<double>& vec3, const std::vector<double>& vec4,
+                       const std::vector<double>& vec5, const std::vector<double>& vec6);
+
+private:
+    FILE* pipe;
+    bool keep;
+    std::string current_dir;
+    // Shared by all copies of one Plot; closes the pipe when the last copy goes.
+    std::shared_ptr<void> pipe_owner;
+};
+
+}  // namespace KORVEL
+
+#endif
