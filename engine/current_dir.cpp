@@ -1,0 +1,47 @@
+#include <cstdio>
+
+#include "engine/korvel.h"
+#include "engine/text_routines.h"
+#include "platform/path_separator.h"
+
+namespace KORVEL {
+
+void Plot::set_current_dir() {
+    current_dir = get_value_string("GPVAL_PWD", "s");
+    if (current_dir.empty()) {
+        return;
+    }
+    trim_spaces(current_dir);
+    if (current_dir.empty() || current_dir == no_value_text) {
+        return;
+    }
+    const char separator = platform::path_separator();
+    if (current_dir.back() != separator) {
+        current_dir += separator;
+    }
+}
+
+std::string Plot::get_current_dir() {
+    // The folder is cached because every read of it costs a value query's wait.
+    if (current_dir.empty() || current_dir == no_value_text) {
+        set_current_dir();
+    }
+    if (current_dir.empty() || current_dir == no_value_text) {
+        throw std::string("#Err: can't syncronize current folder for gnuplot and DLL");
+    }
+    return current_dir;
+}
+
+FILE* Plot::get_FILE_OPEN(const char* name) {
+    if (name == nullptr || *name == '\0') {
+        return pipe;
+    }
+    const std::string path = get_current_dir() + name;
+    std::FILE* file = std::fopen(path.c_str(), "w+");
+    if (file == nullptr) {
+        throw std::string("#Err: can't open file: ") + name;
+    }
+    return file;
+}
+
+}  // namespace KORVEL

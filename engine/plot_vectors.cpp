@@ -1,0 +1,85 @@
+#include "engine/plot_vectors.h"
+
+#include <charconv>
+
+#include "engine/korvel.h"
+#include "platform/quiet_pipe.h"
+
+namespace KORVEL {
+
+namespace {
+
+constexpr std::size_t column_limit = 6;
+
+// Thrown as C texts, unlike every other error text of the library.
+const char* const size_errors[column_limit] = {
+    nullptr,
+    "#Err: vec1 not the same size as vec2",
+    "#Err: vec1 not the same size as vec3",
+    "#Err: vec1 not the same size as vec4",
+    "#Err: vec1 not the same size as vec5",
+    "#Err: vec1 not the same size as vec6",
+};
+
+// Fixed notation of the largest double: 309 digits, point, 6 decimals, sign.
+constexpr std::size_t longest_value = 320;
+
+}  // namespace
+
+void write_rows(std::FILE* out, const std::vector<double>* const* columns, std::size_t column_count,
+                std::size_t rows) {
+    // std::to_chars in fixed notation with precision 6 gives the same bytes as
+    // printf("%f") and is several times faster.
+    static thread_local char buffer[1 << 16];
+    char* const end = buffer + sizeof buffer;
+    char* at = buffer;
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (std::size_t c = 0; c < column_count; ++c) {
+            if (static_cast<std::size_t>(end - at) < longest_value + 2) {
+                std::fwrite(buffer, 1, static_cast<std::size_t>(at - buffer), out);
+                at = buffer;
+            }
+            at = std::to_chars(at, end, (*columns[c])[row], std::chars_format::fixed, 6).ptr;
+            *at++ = ' ';
+        }
+        *at++ = '\n';
+    }
+    std::fwrite(buffer, 1, static_cast<std::size_t>(at - buffer), out);
+}
+
+Plot& Plot::plot_Vectors(const char* file, const std::vector<double>& vec1, const std::vector<double>& vec2,
+                         const std::vector<double>& vec3, const std::vector<double>& vec4,
+                         const std::vector<double>& vec5, const std::vector<double>& vec6) {
+    const bool to_file = file != nullptr && *file != '\0';
+    // A named file is created (or emptied) before the sizes are compared.
+    std::FILE* out = get_FILE_OPEN(to_file ? file : nullptr);
+    const std::vector<double>* const columns[column_limit] = {&vec1, &vec2, &vec3, &vec4, &vec5, &vec6};
+    for (std::size_t c = 1; c < column_limit; ++c) {
+        if (!columns[c]->empty() && columns[c]->size() != vec1.size()) {
+            if (to_file) {
+                std::fclose(out);
+            }
+            throw size_errors[c];
+        }
+    }
+    std::size_t written = 1;
+    while (written < column_limit && !columns[written]->empty()) {
+        ++written;
+    }
+    if (out == nullptr) {
+        return *this;  // gnuplot never started: there is nothing to write to
+    }
+    platform::quietly([&] {
+        write_rows(out, columns, written, vec1.size());
+        if (!to_file) {
+            std::fputs("e\n", out);
+        }
+        std::fflush(out);
+    });
+    if (to_file) {
+        std::fclose(out);
+    }
+    return *this;
+}
+
+}  // namespace KORVEL
