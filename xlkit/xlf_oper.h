@@ -43,9 +43,10 @@ class XlfOper {
   ~XlfOper();
 
   // Kit-built values, for the arguments of XlfExcel::call. text() throws
-  // std::runtime_error for invalid narrow text and cuts what does not fit a
-  // counted string (255 bytes under version 4, 32767 units under 12).
-  static XlfOper text(std::string_view narrow);
+  // std::runtime_error for invalid narrow text and keeps at most max_length
+  // bytes (version 4, never more than 255) or UTF-16 units (version 12),
+  // never cutting inside a character.
+  static XlfOper text(std::string_view narrow, std::size_t max_length = 32767);
   static XlfOper number(double value);
   static XlfOper integer(int value);
 
