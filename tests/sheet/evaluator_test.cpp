@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tools/korvel-sheet/calc_order.h"
+#include "tools/korvel-sheet/evaluator.h"
+#include "tools/korvel-sheet/sheet_runner.h"
+
+using namespace korvel_sheet;
+
+namespace {
+
+// Describes an argument as the recording functions below saw it.
+std::string show(const ArgValue& a) {
+    switch (a.kind) {
+        case ArgValue::Kind::missing: return "missing";
+        case ArgValue::Kind::scalar:
+            return a.scalar.kind == CellValue::Kind::empty ? "nil"
+                   : a.scalar.kind == CellValue::Kind::text ? "'" + a.scalar.text + "'"
+                                                            : display_text(a.scalar);
+        case ArgValue::Kind::block: {
+            std::string s = std::to_string(a.rows) + "x" + std::to_string(a.columns) + "{";
+            for (size_t i = 0; i < a.cells.size(); ++i) {
+                ArgValue one;
+                one.kind = ArgValue::Kind::scalar;
+                one.scalar = a.cells[i];
+                s += (i ? "," : "") + show(one);
+            }
+            return s + "}";
+        }
+    }
+    return "";
+}
+
+// Two functions, Echo (returns "name@cell#calls(args)") and Fail (throws);
+// every call is recorded.
+struct Recorder {
+    std::vector<std::string> calls;
+    int count = 0;
+
+    SheetFunctions functions() {
+        SheetFunctions f;
+        f.find = [](const std::string& n) -> std::optional<std::string> {
+            std::string lower;
+            for (char c : n) lower += char(std::tolower((unsigned char)c));
+            if (lower == "echo") return std::string("Echo");
+            if (lower == "fail") return std::string("Fail");
+            return std::nullopt;
+        };
+        f.call = [this](const std::string& name, const std::vector<ArgValue>& args, const CellAddress& caller) {
+            std::string s = name + "@" + cell_name(caller) + "(";
+            for (size_t i = 0; i < args.size(); ++i) s += (i ? "," : "") + show(args[i]);
+            s += ")";
+            calls.push_back(s);
+            if (name == "Fail") throw std::runtime_error("refused");
+            return CellValue::make_text("v" + std::to_string(count++));
+        };
+        return f;
+    }
+};
+
+}  // namespace
+
+TEST(Evaluator, PassesArgumentsAsExcelDoesFromTheCallingCell) {
+    Workbook book(read_csv(
+        "=Echo(),\"=echo(1,\"\"t\"\",TRUE,,B2,C2,A3:B4,D2)\",x\n"
+        "7,,=ECHO(A1)\n"
+        "1,2\n"
+        "3,\n"));
+    Recorder r;
+    Evaluator ev(book, r.functions());
+    EXPECT_TRUE(ev.check().empty());
+    ev.calculate(calc_order(book).order);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{
+                           "Echo@A1()",
+                           "Echo@C2('v0')",
+                           "Echo@B1(1,'t',TRUE,missing,nil,'v1',2x2{1,2,3,nil},nil)",
+                       }));
+    auto rows = book.evaluated_rows();
+    EXPECT_EQ(rows[0], (CsvRow{"v0", "v2", "x"}));
+    EXPECT_EQ(rows[1], (CsvRow{"7", "", "v1"}));
+}
+
+TEST(Evaluator, ShowsValuesOfPlainReferencesAndConstants) {
+    Workbook book(read_csv("=B1,2.50,=H1,=A2,=\"t\",=TRUE,=-3\n=Echo()\n"));
+    Recorder r;
+    Evaluator ev(book, r.functions());
+    ev.calculate(calc_order(book).order);
+    // An empty cell shows as 0 through a reference; numbers in Excel's form.
+    EXPECT_EQ(book.evaluated_rows()[0], (CsvRow{"2.5", "2.50", "0", "v0", "t", "TRUE", "-3"}));
+}
+
+TEST(Evaluator, MarksUnknownNamesAndRefusedCalls) {
+    Workbook book(read_csv("=Nope(1),=Echo(Missing),=Fail(1),\"=Echo(A1,C1)\",=Echo(A1:XFD1048576)\n"));
+    Recorder r;
+    Evaluator ev(book, r.functions());
+    std::vector<std::string> checked;
+    for (const Diagnostic& d : ev.check()) checked.push_back(format_diagnostic(d));
+    ASSERT_EQ(checked.size(), 3u);
+    EXPECT_EQ(checked[0], "A1: unknown function Nope (the cell shows #NAME?)");
+    EXPECT_EQ(checked[1], "B1: unknown name Missing (the cell shows #NAME?)");
+    EXPECT_EQ(checked[2].substr(0, 33), "E1: the range A1:XFD1048576 has 1");
+    CalcOrder order = calc_order(book);
+    ASSERT_EQ(order.cycles.size(), 1u);  // E1's range holds E1 itself
+    Workbook acyclic(read_csv("=Nope(1),=Echo(Missing),=Fail(1),\"=Echo(A1,C1)\",=Echo(A2:XFD1048576)\n"));
+    Evaluator ev2(acyclic, r.functions());
+    for (int pass = 0; pass < 2; ++pass) ev2.calculate(calc_order(acyclic).order);
+    EXPECT_EQ(acyclic.evaluated_rows()[0], (CsvRow{"#NAME?", "v3", "#VALUE!", "v4", "v5"}));
+    ASSERT_EQ(ev2.refused_calls().size(), 1u);  // reported once, though calculated twice
+    EXPECT_EQ(format_diagnostic(ev2.refused_calls()[0]), "C1: the call of Fail failed: refused");
+    // Errors reach the functions as values, as Excel passes them.
+    EXPECT_EQ(r.calls[r.calls.size() - 2], "Echo@D1(#NAME?,#VALUE!)");
+    EXPECT_EQ(r.calls.back(), "Echo@E1(#VALUE!)");
+}
+
+TEST(Evaluator, RecalculatesEveryFormulaInOrder) {
+    Workbook book(read_csv("=Echo(B1),=Echo()\n"));
+    Recorder r;
+    Evaluator ev(book, r.functions());
+    auto order = calc_order(book).order;
+    for (int pass = 0; pass < 3; ++pass) ev.calculate(order);
+    EXPECT_EQ(r.calls.size(), 6u);
+    EXPECT_EQ(r.calls[4], "Echo@B1()");
+    EXPECT_EQ(r.calls[5], "Echo@A1('v4')");
+    EXPECT_EQ(book.evaluated_rows()[0], (CsvRow{"v5", "v4"}));
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "tools/korvel-sheet/formula.h"
+
+using namespace korvel_sheet;
+
+namespace {
+
+// A compact text form of a parsed formula, for table-driven comparisons.
+std::string show(const Expr& e) {
+    switch (e.kind) {
+        case Expr::Kind::omitted: return "_";
+        case Expr::Kind::number: {
+            std::ostringstream s;
+            s << e.number;
+            return s.str();
+        }
+        case Expr::Kind::text: return "'" + e.text + "'";
+        case Expr::Kind::boolean: return e.boolean ? "T" : "F";
+        case Expr::Kind::reference: return cell_name(e.range.first);
+        case Expr::Kind::range: return range_name(e.range);
+        case Expr::Kind::name: return "?" + e.text;
+        case Expr::Kind::call: {
+            std::string s = e.text + "(";
+            for (size_t i = 0; i < e.args.size(); ++i) s += (i ? "," : "") + show(e.args[i]);
+            return s + ")";
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(Formula, ParsesExcelForms) {
+    struct Case {
+        const char* formula;
+        const char* parsed;
+    } cases[] = {
+        {"=PlotCreate()", "PlotCreate()"},
+        {"=plotcreate( )", "plotcreate()"},
+        {"=PlotCreate(\"Sine\",FALSE,640,480)", "PlotCreate('Sine',F,640,480)"},
+        {"=PlotVec(B1,,A3:A100,B3:B100)", "PlotVec(B1,_,A3:A100,B3:B100)"},
+        {"=PlotVec(B1,\"d.dat\",$A$3:$A$5, b3:B5 )", "PlotVec(B1,'d.dat',A3:A5,B3:B5)"},
+        {"=PlotVec(B1,,D2:B2)", "PlotVec(B1,_,B2:D2)"},
+        {"=PlotCommand(A1,\"set title \"\"x\"\"\")", "PlotCommand(A1,'set title \"x\"')"},
+        {"=PlotCommand(A1,\"a,b)\")", "PlotCommand(A1,'a,b)')"},
+        {"=PlotCommand_arrow(C4,-1)", "PlotCommand_arrow(C4,-1)"},
+        {"=PlotCommand_label(C4, 2.5e1, \"Peak\", \"\")", "PlotCommand_label(C4,25,'Peak','')"},
+        {"=F(,)", "F(_,_)"},
+        {"=F(A1,)", "F(A1,_)"},
+        {"=F(.5,+3,1.)", "F(0.5,3,1)"},
+        {"=F(true,False)", "F(T,F)"},
+        {"=F(G(H(A1)))", "F(G(H(A1)))"},
+        {"=B2", "B2"},
+        {"= $XFD$1048576 ", "XFD1048576"},
+        {"=\"just text\"", "'just text'"},
+        {"=42", "42"},
+        {"=Nowhere", "?Nowhere"},
+        {"=F(AAAA1)", "F(?AAAA1)"},
+        {"=F(XFE1)", "F(?XFE1)"},
+        {"=F(A1048577)", "F(?A1048577)"},
+        {"=F(A0)", "F(?A0)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            EXPECT_EQ(show(parse_formula(c.formula)), c.parsed) << c.formula;
+        } catch (const FormulaSyntaxError& e) {
+            ADD_FAILURE() << c.formula << ": " << e.what();
+        }
+    }
+}
+
+TEST(Formula, RejectsMalformedFormulasWithAPosition) {
+    struct Case {
+        const char* formula;
+        size_t position;
+    } cases[] = {
+        {"=", 1},
+        {"=F(", 3},
+        {"=F(A1", 5},
+        {"=F(A1 B2)", 6},
+        {"=F(\"open)", 3},
+        {"=F(A1:)", 6},
+        {"=F(A1:x)", 6},
+        {"=F(1e)", 4},
+        {"=F(-)", 3},
+        {"=F(1e999)", 3},
+        {"=F()x", 4},
+        {"=A1:B2", 1},
+        {"=F(#N/A)", 3},
+        {"=$F(1)", 1},
+        {"=F(A$$1)", 3},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_formula(c.formula);
+            ADD_FAILURE() << "no error for " << c.formula;
+        } catch (const FormulaSyntaxError& e) {
+            EXPECT_EQ(e.position, c.position) << c.formula << ": " << e.what();
+        }
+    }
+}
+
+TEST(Formula, BoundsNestingDepth) {
+    auto nested = [](int depth) {
+        std::string f = "=";
+        for (int i = 0; i < depth; ++i) f += "F(";
+        return f + std::string(size_t(depth), ')');
+    };
+    EXPECT_NO_THROW(parse_formula(nested(max_nesting)));
+    EXPECT_THROW(parse_formula(nested(max_nesting + 1)), FormulaSyntaxError);
+    // Far deeper input must fail cleanly, not exhaust the stack.
+    EXPECT_THROW(parse_formula(nested(100000)), FormulaSyntaxError);
+}
+
+TEST(CellAddress, NamesAndParsesCells) {
+    struct Case {
+        const char* name;
+        int row, column;
+    } cases[] = {{"A1", 0, 0}, {"Z9", 8, 25}, {"AA10", 9, 26}, {"AZ1", 0, 51}, {"ZZ3", 2, 701}, {"XFD1048576", 1048575, 16383}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(cell_name({c.row, c.column}), c.name);
+        auto a = parse_cell_name(c.name);
+        ASSERT_TRUE(a) << c.name;
+        EXPECT_EQ(a->row, c.row);
+        EXPECT_EQ(a->column, c.column);
+    }
+    EXPECT_EQ(parse_cell_name("$b$2")->column, 1);
+    for (const char* bad : {"", "A", "1", "A01", "$", "A1$", "AB", "A-1", "A1 "}) EXPECT_FALSE(parse_cell_name(bad)) << bad;
+}

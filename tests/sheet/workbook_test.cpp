@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "tools/korvel-sheet/calc_order.h"
+#include "tools/korvel-sheet/workbook.h"
+
+using namespace korvel_sheet;
+
+namespace {
+
+Workbook book_of(const char* csv) { return Workbook(read_csv(csv)); }
+
+std::vector<std::string> names(const std::vector<CellAddress>& cells) {
+    std::vector<std::string> out;
+    for (const CellAddress& c : cells) out.push_back(cell_name(c));
+    return out;
+}
+
+}  // namespace
+
+TEST(Workbook, ReadsValueFieldsAsNumbersOrTexts) {
+    struct Case {
+        const char* field;
+        bool number;
+        double value;
+    } cases[] = {
+        {"42", true, 42},      {"-1.5", true, -1.5}, {"+.5", true, 0.5},   {"1e3", true, 1000},
+        {" 7 ", true, 7},      {"2.", true, 2},      {"1E-2", true, 0.01}, {"abc", false, 0},
+        {"1,5", false, 0},     {"0x10", false, 0},   {"inf", false, 0},    {"nan", false, 0},
+        {"1e999", false, 0},   {"1e", false, 0},     {"-", false, 0},      {"TRUE", false, 0},
+        {"12abc", false, 0},   {" ", false, 0},      {"1 2", false, 0},
+    };
+    for (const Case& c : cases) {
+        auto n = read_number(c.field);
+        EXPECT_EQ(bool(n), c.number) << "'" << c.field << "'";
+        if (n && c.number) {
+            EXPECT_EQ(*n, c.value) << c.field;
+        }
+    }
+    Workbook book = book_of("1.50,text,,=A1\n");
+    EXPECT_EQ(book.value({0, 0}), CellValue::make_number(1.5));
+    EXPECT_EQ(book.value({0, 1}), CellValue::make_text("text"));
+    EXPECT_EQ(book.value({0, 2}).kind, CellValue::Kind::empty);
+    EXPECT_EQ(book.value({5, 9}).kind, CellValue::Kind::empty);
+    EXPECT_EQ(names(book.formula_cells()), std::vector<std::string>{"D1"});
+    // Value fields come out exactly as they went in.
+    EXPECT_EQ(book.evaluated_rows()[0][0], "1.50");
+}
+
+TEST(Workbook, ReportsEverySyntaxErrorByCell) {
+    Workbook book = book_of("=F(,=ok(),x\n\"=G(\"\"open)\",=\n");
+    ASSERT_EQ(book.syntax_errors().size(), 3u);
+    EXPECT_EQ(format_diagnostic(book.syntax_errors()[0]).substr(0, 20), "A1: syntax error in ");
+    EXPECT_EQ(cell_name(book.syntax_errors()[1].cell), "A2");
+    EXPECT_EQ(cell_name(book.syntax_errors()[2].cell), "B2");
+    EXPECT_EQ(names(book.formula_cells()), std::vector<std::string>{"B1"});
+}
+
+TEST(CalcOrder, PutsEachFormulaAfterWhatItReads) {
+    struct Case {
+        const char* csv;
+        std::vector<std::string> order;
+    } cases[] = {
+        // Row-major when independent.
+        {"=F(),=G()\n=H(),\n", {"A1", "B1", "A2"}},
+        // A chain written bottom-up.
+        {"=F(A2)\n=F(A3)\n=F()\n", {"A3", "A2", "A1"}},
+        // Through a range, and a range covering value cells only adds nothing.
+        {"\"=Vec(B1,,A2:A3)\",=Create()\n=F(B1)\n1\n", {"B1", "A2", "A1"}},
+        // Nested calls and plain references count too.
+        {"=F(G(C1)),=A1,=H()\n", {"C1", "A1", "B1"}},
+        // A huge range is as cheap as a small one.
+        {"=F(A1:XFD1048576)\n", {}},
+    };
+    for (const Case& c : cases) {
+        Workbook book = book_of(c.csv);
+        CalcOrder order = calc_order(book);
+        if (c.order.empty()) {
+            ASSERT_EQ(order.cycles.size(), 1u) << c.csv;  // the range holds its own cell
+            continue;
+        }
+        EXPECT_TRUE(order.cycles.empty()) << c.csv;
+        EXPECT_EQ(names(order.order), c.order) << c.csv;
+    }
+}
+
+TEST(CalcOrder, NamesTheCellsOfEachCircularChain) {
+    struct Case {
+        const char* csv;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"=F(A1)\n", {"A1: circular reference: A1 -> A1"}},
+        {"=F(B1),=F(A1),=F(B1)\n", {"A1: circular reference: A1 -> B1 -> A1"}},
+        {"=F(A3)\n=F(A1)\n=F(A2)\n=F()\n", {"A1: circular reference: A1 -> A3 -> A2 -> A1"}},
+        {"=F(B1),=F(A1)\n=F(B2),=F(A2)\n", {"A1: circular reference: A1 -> B1 -> A1", "A2: circular reference: A2 -> B2 -> A2"}},
+        {"=F(A1:A2)\n=F()\n", {"A1: circular reference: A1 -> A1"}},
+    };
+    for (const Case& c : cases) {
+        CalcOrder order = calc_order(book_of(c.csv));
+        std::vector<std::string> got;
+        for (const Diagnostic& d : order.cycles) got.push_back(format_diagnostic(d));
+        EXPECT_EQ(got, c.messages) << c.csv;
+    }
+}

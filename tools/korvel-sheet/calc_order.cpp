@@ -1,0 +1,90 @@
+#include "tools/korvel-sheet/calc_order.h"
+
+#include <algorithm>
+#include <functional>
+#include <queue>
+
+namespace korvel_sheet {
+
+namespace {
+
+// For each formula cell (by index into formula_cells), the formula cells it reads.
+std::vector<std::vector<size_t>> formula_dependencies(const Workbook& book) {
+    const auto& cells = book.formula_cells();
+    std::vector<std::vector<size_t>> deps(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        std::vector<CellRange> ranges;
+        for_each_range(*book.cell(cells[i])->formula, [&](const CellRange& r) { ranges.push_back(r); });
+        // Scanning the formula cells rather than the range keeps a range such
+        // as A1:XFD1048576 as cheap as a single reference.
+        for (size_t j = 0; j < cells.size(); ++j)
+            if (std::any_of(ranges.begin(), ranges.end(), [&](const CellRange& r) { return r.contains(cells[j]); }))
+                deps[i].push_back(j);
+    }
+    return deps;
+}
+
+// Follows dependencies among the unordered cells from `start` until a cell
+// repeats, and returns that loop. Every unordered cell reads another unordered
+// cell, so the walk never stops short.
+std::vector<size_t> find_loop(size_t start, const std::vector<std::vector<size_t>>& deps,
+                              const std::vector<bool>& ordered) {
+    std::vector<size_t> path;
+    std::vector<int> seen_at(deps.size(), -1);
+    size_t at = start;
+    while (seen_at[at] < 0) {
+        seen_at[at] = int(path.size());
+        path.push_back(at);
+        for (size_t d : deps[at])
+            if (!ordered[d]) {
+                at = d;
+                break;
+            }
+    }
+    return std::vector<size_t>(path.begin() + seen_at[at], path.end());
+}
+
+}  // namespace
+
+CalcOrder calc_order(const Workbook& book) {
+    const auto& cells = book.formula_cells();
+    const auto deps = formula_dependencies(book);
+    std::vector<size_t> waiting_on(cells.size());
+    std::vector<std::vector<size_t>> readers(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        waiting_on[i] = deps[i].size();
+        for (size_t d : deps[i]) readers[d].push_back(i);
+    }
+    // Kahn's algorithm; the smallest index first keeps row-major order among equals.
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> ready;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (waiting_on[i] == 0) ready.push(i);
+    CalcOrder result;
+    std::vector<bool> ordered(cells.size(), false);
+    while (!ready.empty()) {
+        size_t i = ready.top();
+        ready.pop();
+        ordered[i] = true;
+        result.order.push_back(cells[i]);
+        for (size_t r : readers[i])
+            if (--waiting_on[r] == 0) ready.push(r);
+    }
+    // What is left reads a loop or lies on one. Report each loop once.
+    std::vector<bool> reported(cells.size(), false);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (ordered[i] || reported[i]) continue;
+        std::vector<size_t> loop = find_loop(i, deps, ordered);
+        if (std::any_of(loop.begin(), loop.end(), [&](size_t k) { return reported[k]; })) continue;
+        std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end()), loop.end());
+        std::string chain;
+        for (size_t k : loop) {
+            reported[k] = true;
+            chain += cell_name(cells[k]) + " -> ";
+        }
+        chain += cell_name(cells[loop.front()]);
+        result.cycles.push_back({cells[loop.front()], "circular reference: " + chain});
+    }
+    return result;
+}
+
+}  // namespace korvel_sheet

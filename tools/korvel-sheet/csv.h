@@ -1,0 +1,36 @@
+#ifndef KORVEL_SHEET_CSV_H
+#define KORVEL_SHEET_CSV_H
+
+// Comma-separated text as RFC 4180 has it: fields may be double-quoted, a
+// doubled quote inside stands for one, and quoted fields may hold commas and
+// line breaks. Records end with CR LF, LF or CR.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel_sheet {
+
+using CsvRow = std::vector<std::string>;
+
+struct CsvError : std::runtime_error {
+    CsvError(int line, const std::string& what);
+    int line;  // 1-based line of the text where the problem lies
+};
+
+// Splits the text into records of fields. A UTF-8 byte order mark at the start
+// is skipped, a final line break ends the last record rather than starting an
+// empty one, and a quote inside an unquoted field is kept as it stands.
+// Throws CsvError for a quoted field that never closes or is followed by
+// something other than a comma or a line break.
+std::vector<CsvRow> read_csv(std::string_view text);
+
+// One field, quoted when it holds a comma, a quote or a line break.
+std::string csv_field(const std::string& field);
+// Records joined by LF, each record's fields by commas.
+std::string write_csv(const std::vector<CsvRow>& rows);
+
+}  // namespace korvel_sheet
+
+#endif

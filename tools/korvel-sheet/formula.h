@@ -1,0 +1,56 @@
+#ifndef KORVEL_SHEET_FORMULA_H
+#define KORVEL_SHEET_FORMULA_H
+
+// The formulas a workbook may hold, in Excel's syntax: a call of a worksheet
+// function whose arguments are numbers, "texts", TRUE / FALSE, references,
+// ranges, nested calls or nothing (omitted); or a lone reference or constant.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/korvel-sheet/cell_address.h"
+
+namespace korvel_sheet {
+
+struct Expr {
+    enum class Kind {
+        omitted,    // an empty argument, as in F(A1,,B2)
+        number,
+        text,
+        boolean,
+        reference,  // one cell: `range.first`
+        range,      // `range`
+        call,       // `name` applied to `args`
+        name,       // a name that is neither a reference nor TRUE / FALSE
+    };
+    Kind kind = Kind::omitted;
+    double number = 0;
+    bool boolean = false;
+    std::string text;  // the text constant, or the function or unknown name as written
+    CellRange range;
+    std::vector<Expr> args;
+};
+
+struct FormulaSyntaxError : std::runtime_error {
+    FormulaSyntaxError(size_t position, const std::string& what);
+    size_t position;  // 0-based offset into the formula text, "=" included
+};
+
+// Calls nest at most this deep, as in Excel.
+inline constexpr int max_nesting = 64;
+
+// Parses a formula field (it starts with "="). Throws FormulaSyntaxError.
+Expr parse_formula(std::string_view formula);
+
+// Calls every visitor for each reference and range in the expression tree.
+template <class OnRange>
+void for_each_range(const Expr& e, OnRange&& on_range) {
+    if (e.kind == Expr::Kind::reference || e.kind == Expr::Kind::range) on_range(e.range);
+    for (const Expr& a : e.args) for_each_range(a, on_range);
+}
+
+}  // namespace korvel_sheet
+
+#endif

@@ -1,0 +1,95 @@
+#include "tools/korvel-sheet/host_bridge.h"
+
+#include <cctype>
+#include <memory>
+#include <stdexcept>
+
+namespace korvel_sheet {
+
+namespace {
+
+ErrorCode error_from_code(int code) {
+    for (ErrorCode e : {ErrorCode::null_, ErrorCode::div0, ErrorCode::value, ErrorCode::ref, ErrorCode::name,
+                        ErrorCode::num, ErrorCode::na})
+        if (int(e) == code) return e;
+    return ErrorCode::value;
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+xlhost::Value to_host_value(const CellValue& v) {
+    switch (v.kind) {
+        case CellValue::Kind::empty: return xlhost::Value::nil();
+        case CellValue::Kind::number: return xlhost::Value::number(v.number);
+        case CellValue::Kind::text: return xlhost::Value::text(v.text);
+        case CellValue::Kind::boolean: return xlhost::Value::boolean(v.boolean);
+        case CellValue::Kind::error: return xlhost::Value::error(int(v.error));
+    }
+    return xlhost::Value::nil();
+}
+
+xlhost::Value to_host_value(const ArgValue& a) {
+    switch (a.kind) {
+        case ArgValue::Kind::missing: return xlhost::Value::missing();
+        case ArgValue::Kind::scalar: return to_host_value(a.scalar);
+        case ArgValue::Kind::block: {
+            std::vector<xlhost::Value> cells;
+            cells.reserve(a.cells.size());
+            for (const CellValue& c : a.cells) cells.push_back(to_host_value(c));
+            return xlhost::Value::array(size_t(a.rows), size_t(a.columns), std::move(cells));
+        }
+    }
+    return xlhost::Value::missing();
+}
+
+CellValue from_host_value(const xlhost::Value& v) {
+    if (v.null_result) return CellValue::make_error(ErrorCode::num);
+    switch (v.kind) {
+        case xlhost::Value::Kind::missing:
+        case xlhost::Value::Kind::nil: return CellValue{};
+        case xlhost::Value::Kind::number: return CellValue::make_number(v.number_value);
+        case xlhost::Value::Kind::text: return CellValue::make_text(v.text_value);
+        case xlhost::Value::Kind::boolean: return CellValue::make_boolean(v.bool_value);
+        case xlhost::Value::Kind::error: return CellValue::make_error(error_from_code(v.error_code));
+        case xlhost::Value::Kind::array:
+            if (v.rows == 0 || v.columns == 0) return CellValue::make_error(ErrorCode::value);
+            return from_host_value(v.cell(0));
+    }
+    return CellValue::make_error(ErrorCode::value);
+}
+
+LoadedAddin load_addin_in_host(const std::string& path) {
+    auto host = std::make_shared<xlhost::Host>(path, xlhost::Mode::excel12);
+    if (host->auto_open() != 1) throw std::runtime_error("xlAutoOpen did not succeed");
+    std::vector<std::string> names;
+    for (const xlhost::Registration& r : host->registrations())
+        if (r.accepted) names.push_back(r.function_text());
+    if (names.empty()) throw std::runtime_error("it registered no worksheet function");
+
+    LoadedAddin loaded;
+    loaded.owner = host;
+    xlhost::Host* h = host.get();
+    loaded.functions.find = [names](const std::string& written) -> std::optional<std::string> {
+        for (const std::string& n : names)
+            if (same_name(n, written)) return n;
+        return std::nullopt;
+    };
+    loaded.functions.call = [h](const std::string& name, const std::vector<ArgValue>& args,
+                                const CellAddress& caller) {
+        std::vector<xlhost::Value> values;
+        values.reserve(args.size());
+        for (const ArgValue& a : args) values.push_back(to_host_value(a));
+        h->set_caller(xlhost::Caller::cell(sheet_id, caller.row, caller.column));
+        return from_host_value(h->call(name, values));
+    };
+    return loaded;
+}
+
+}  // namespace korvel_sheet

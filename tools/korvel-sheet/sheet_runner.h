@@ -1,0 +1,51 @@
+#ifndef KORVEL_SHEET_SHEET_RUNNER_H
+#define KORVEL_SHEET_SHEET_RUNNER_H
+
+// One run of korvel-sheet: options, workbook, add-in, calculation, output.
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/korvel-sheet/evaluator.h"
+
+namespace korvel_sheet {
+
+// Exit codes: all went well; the grid was calculated but some cells failed
+// (unknown function, refused call); the workbook could not be run at all.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_cell_errors = 1;
+inline constexpr int exit_not_run = 2;
+
+struct RunOptions {
+    int recalc = 0;          // extra whole-workbook calculations after the first
+    std::string addin_path;  // empty: the default add-in
+    std::string workbook_path;
+    bool help = false;
+};
+
+// Reads the command line (without the program name). Throws
+// std::invalid_argument with a message for the user.
+RunOptions parse_options(const std::vector<std::string>& args);
+
+extern const char* const usage_text;
+
+// A loaded add-in: the functions to calculate with, and whatever must stay
+// alive while they are used.
+struct LoadedAddin {
+    SheetFunctions functions;
+    std::shared_ptr<void> owner;
+};
+// Loads the add-in at a path; throws std::exception with a message on failure.
+using AddinLoader = std::function<LoadedAddin(const std::string& path)>;
+
+// Runs one workbook as the options say: the grid goes to `out`, messages to
+// `err` ("korvel-sheet: B2: ..."). Returns the exit code.
+int run_workbook(const RunOptions& options, const AddinLoader& load, const std::string& default_addin,
+                 std::ostream& out, std::ostream& err);
+
+}  // namespace korvel_sheet
+
+#endif

@@ -1,0 +1,94 @@
+#include "tools/korvel-sheet/workbook.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace korvel_sheet {
+
+std::string format_diagnostic(const Diagnostic& d) { return cell_name(d.cell) + ": " + d.message; }
+
+std::optional<double> read_number(std::string_view field) {
+    size_t b = field.find_first_not_of(' ');
+    if (b == std::string_view::npos) return std::nullopt;
+    field = field.substr(b, field.find_last_not_of(' ') - b + 1);
+    size_t i = 0;
+    bool negative = false;
+    if (field[i] == '+' || field[i] == '-') negative = field[i++] == '-';
+    auto digits = [&] {
+        size_t n = 0;
+        while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i, ++n;
+        return n;
+    };
+    size_t start = i;
+    size_t mantissa = digits();
+    if (i < field.size() && field[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return std::nullopt;
+    if (i < field.size() && (field[i] == 'e' || field[i] == 'E')) {
+        ++i;
+        if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+        if (digits() == 0) return std::nullopt;
+    }
+    if (i != field.size()) return std::nullopt;
+    double n = 0;
+    auto [end, ec] = std::from_chars(field.data() + start, field.data() + field.size(), n);
+    if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(n)) return std::nullopt;
+    return negative ? -n : n;
+}
+
+Workbook::Workbook(const std::vector<CsvRow>& rows) {
+    rows_.resize(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        rows_[r].resize(rows[r].size());
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            Cell& cell = rows_[r][c];
+            cell.source = rows[r][c];
+            const CellAddress at{int(r), int(c)};
+            if (cell.source.empty()) continue;
+            if (cell.source[0] != '=') {
+                if (auto n = read_number(cell.source)) cell.value = CellValue::make_number(*n);
+                else cell.value = CellValue::make_text(cell.source);
+                continue;
+            }
+            if (r >= size_t(max_rows) || c >= size_t(max_columns)) {
+                syntax_errors_.push_back({at, "the formula lies outside the sheet"});
+                continue;
+            }
+            try {
+                cell.formula = parse_formula(cell.source);
+                formula_cells_.push_back(at);
+            } catch (const FormulaSyntaxError& e) {
+                syntax_errors_.push_back({at, std::string("syntax error in ") + cell.source + ": " + e.what()});
+                cell.value = CellValue::make_error(ErrorCode::name);
+            }
+        }
+    }
+}
+
+const Cell* Workbook::cell(const CellAddress& a) const {
+    if (a.row < 0 || size_t(a.row) >= rows_.size()) return nullptr;
+    const auto& row = rows_[size_t(a.row)];
+    if (a.column < 0 || size_t(a.column) >= row.size()) return nullptr;
+    return &row[size_t(a.column)];
+}
+
+Cell* Workbook::cell(const CellAddress& a) {
+    return const_cast<Cell*>(static_cast<const Workbook*>(this)->cell(a));
+}
+
+CellValue Workbook::value(const CellAddress& a) const {
+    const Cell* c = cell(a);
+    return c ? c->value : CellValue{};
+}
+
+std::vector<CsvRow> Workbook::evaluated_rows() const {
+    std::vector<CsvRow> out(rows_.size());
+    for (size_t r = 0; r < rows_.size(); ++r)
+        for (const Cell& c : rows_[r])
+            out[r].push_back(!c.source.empty() && c.source[0] == '=' ? display_text(c.value) : c.source);
+    return out;
+}
+
+}  // namespace korvel_sheet

@@ -1,0 +1,67 @@
+#ifndef KORVEL_SHEET_WORKBOOK_H
+#define KORVEL_SHEET_WORKBOOK_H
+
+// A workbook read from CSV: line r, field c is the cell in row r, column c.
+// A field that begins with "=" is a formula; any other is a value, a number
+// when it reads as one and a text otherwise; an empty field is an empty cell.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/korvel-sheet/cell_address.h"
+#include "tools/korvel-sheet/cell_value.h"
+#include "tools/korvel-sheet/csv.h"
+#include "tools/korvel-sheet/formula.h"
+
+namespace korvel_sheet {
+
+// A problem that belongs to one cell.
+struct Diagnostic {
+    CellAddress cell;
+    std::string message;
+};
+
+// "B2: message".
+std::string format_diagnostic(const Diagnostic& d);
+
+struct Cell {
+    std::string source;         // the field as read
+    std::optional<Expr> formula;  // set for a formula cell that parsed
+    CellValue value;            // the constant, or the formula's latest result
+};
+
+// The number a value field stands for: an optionally signed decimal with an
+// optional fraction and exponent, blanks allowed around it; nothing otherwise.
+std::optional<double> read_number(std::string_view field);
+
+class Workbook {
+public:
+    // Builds the cells from CSV records; formulas that do not parse are
+    // reported in `syntax_errors` and left without a formula.
+    explicit Workbook(const std::vector<CsvRow>& rows);
+
+    const std::vector<Diagnostic>& syntax_errors() const { return syntax_errors_; }
+    // The formula cells in row-major order.
+    const std::vector<CellAddress>& formula_cells() const { return formula_cells_; }
+
+    // The cell at an address, or null outside the cells the CSV defined.
+    const Cell* cell(const CellAddress& a) const;
+    Cell* cell(const CellAddress& a);
+    // The value at an address; outside the grid a cell is empty.
+    CellValue value(const CellAddress& a) const;
+
+    // The grid as CSV records: formulas replaced by their values, every other
+    // field exactly as it was read.
+    std::vector<CsvRow> evaluated_rows() const;
+
+private:
+    std::vector<std::vector<Cell>> rows_;
+    std::vector<CellAddress> formula_cells_;
+    std::vector<Diagnostic> syntax_errors_;
+};
+
+}  // namespace korvel_sheet
+
+#endif
