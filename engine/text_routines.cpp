@@ -71,6 +71,9 @@ std::string escape_double_quoted(const std::string& text) {
         switch (c) {
         case '\\': escaped += "\\\\"; break;
         case '"': escaped += "\\\""; break;
+        // gnuplot runs a backquoted text inside double quotes as a shell
+        // command; escaped, it is a plain backquote.
+        case '`': escaped += "\\`"; break;
         case '\n': escaped += "\\n"; break;
         case '\r': escaped += "\\r"; break;
         default: escaped += c; break;

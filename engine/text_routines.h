@@ -25,8 +25,8 @@ std::string to_text(int number);
 std::string to_text(double number);
 
 // The text escaped to stand between double quotes in a gnuplot command:
-// backslash and double quote get a backslash, line feed and carriage return
-// become \n and \r.
+// backslash, double quote and backquote get a backslash, line feed and
+// carriage return become \n and \r.
 std::string escape_double_quoted(const std::string& text);
 
 // The text escaped to stand between single quotes in a gnuplot command: each

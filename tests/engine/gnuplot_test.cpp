@@ -1,0 +1,110 @@
+// Against the real gnuplot: value queries, the working folder, data files,
+// drawing. Each test has a private temp folder, so parallel tests never
+// share an exchange file.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "engine/korvel.h"
+#include "engine/text_routines.h"
+#include "tests/support/engine_support.h"
+
+using namespace KORVEL;
+using namespace korvel_test;
+
+namespace {
+
+const std::vector<double> none;
+using Texts = std::vector<std::string>;
+using Numbers = std::vector<double>;
+
+bool is_marker(const fs::directory_entry& entry) {
+    return entry.path().filename().string().rfind("MARKER", 0) == 0;
+}
+
+// Every file below root, or in the test's own folder (where gnuplot starts),
+// whose name starts with "MARKER".
+std::vector<std::string> markers_under(const fs::path& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (is_marker(entry)) found.push_back(entry.path().string());
+    }
+    for (const auto& entry : fs::directory_iterator(fs::current_path())) {
+        if (is_marker(entry)) found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(RealGnuplot, ValueQueries) {
+    // The exchange file's folder name holds quotes and shell syntax as well.
+    PrivateTempFolder temp(" q'\"`touch MARKER5`$(touch MARKER6)");
+    const std::string marker = (temp.path() / "MARKER").string();
+    const std::string hostile_value = "$(touch " + marker + ") & ; `touch " + marker + "2` 'q' \\";
+    const std::string hostile_name = "a\")) ; system(\"touch " + marker + "3\") ; print((\"";
+    Plot plot;
+    plot.command("a = 1.5").command("b = -2.25").command("tiny = 1e-7").command("s = \"hello world\"");
+    plot.command(("evil = \"" + escape_double_quoted(hostile_value) + "\"").c_str());
+
+    // A text among numbers stays at its own index; so do undefined names.
+    const std::string backquoted_name = "`touch " + marker + "4`";
+    EXPECT_EQ(plot.get_value_string({"a", "s", "nope", "b", hostile_name.c_str(), backquoted_name.c_str()}, "f"),
+              (Texts{"1.500000", "0000", "0000", "-2.250000", "0000", "0000"}));
+    EXPECT_EQ(plot.get_value_double({"a", "s", "nope", "b", "tiny"}),
+              (Numbers{1.5, no_value_number, no_value_number, -2.25, 0.0}));
+    EXPECT_EQ(plot.get_value_string({"s", "evil", "a"}, "s"), (Texts{"hello world", hostile_value, "0000"}));
+    EXPECT_EQ(plot.get_value_double("b"), -2.25);
+    EXPECT_EQ(plot.get_value_string("nope", "s"), "0000");
+
+    EXPECT_TRUE(plot.get_value_string(std::vector<const char*>{}, "s").empty());
+    EXPECT_EQ(read_file(temp.path() / "ravelin_temp.txt"), "0000\n");
+    EXPECT_TRUE(plot.get_value_double(std::vector<const char*>{}).empty());
+    EXPECT_EQ(markers_under(temp.path()), std::vector<std::string>{});
+}
+
+// GPVAL_PWD, cd and data files, in a folder whose name would do harm in a shell.
+TEST(RealGnuplot, WorkingFolderWithAwkwardName) {
+    PrivateTempFolder temp;
+    const fs::path awkward = temp.path() / "a b&c;d$(touch MARKER)'q\"`touch MARKER2`";
+    fs::create_directory(awkward);
+    Plot plot;
+    EXPECT_EQ(plot.get_current_dir(), fs::current_path().string() + "/");
+
+    plot.command_cd(("cd '" + escape_single_quoted(awkward.string()) + "'").c_str());
+    EXPECT_EQ(plot.get_current_dir(), awkward.string() + "/");
+
+    plot.plot_Vectors("data.txt", {1, 2, 3}, {10, 20, 30.5}, none, none, none, none);
+    EXPECT_EQ(read_file(awkward / "data.txt"), "1.000000 10.000000 \n2.000000 20.000000 \n3.000000 30.500000 \n");
+    plot.command("stats 'data.txt' using 1:2 nooutput");
+    EXPECT_EQ(plot.get_value_double({"STATS_records", "STATS_sum_y"}), (Numbers{3, 60.5}));
+    EXPECT_EQ(markers_under(temp.path()), std::vector<std::string>{});
+}
+
+// Inline data, arrows and labels at numbers and at mouse variables, drawn in
+// a wxt window; every line must be accepted without a gnuplot error.
+TEST(RealGnuplot, InlineDataArrowsAndLabels) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "the wxt terminal needs a display (run under xvfb-run)";
+    }
+    PrivateTempFolder temp;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double m = no_value_number;
+    Plot plot(false, 400, 300);
+    plot.command("reset errors");
+    plot.command("stats '-' using 1:2 nooutput");
+    plot.plot_Vectors(nullptr, {1, 2, 3, 4, 5}, {10, 20, 30, inf, nan}, none, none, none, none);
+    plot.command("stats_errors = GPVAL_ERRNO");
+    plot.command("plot '-' using 1:2 with lines title 'curve', '-' using 1:2:3 with yerrorbars title 'points'");
+    plot.plot_Vectors(nullptr, {1, 2, 3}, {10, 20, 30}, none, none, none, none);
+    plot.plot_Vectors(nullptr, {1, 2, 3}, {12, 18, 33}, {1, 2, 1}, none, none, none);
+    plot.command_arrow(1, "", 1, 10, 3, 30).command_label("Peak\\nhere", 1, "", 2, 20);
+    plot.command("mouse_x_a = 1.5; mouse_y_a = 15; mouse_x_b = 2.5; mouse_y_b = 25");
+    plot.command_arrow(-1, "", m, m, m, m).command_label("marked", -1, "center", m, m);
+    plot.command("draw_errors = GPVAL_ERRNO");
+
+    EXPECT_EQ(plot.get_value_double({"STATS_records", "STATS_invalid", "stats_errors", "draw_errors"}),
+              (Numbers{4, 1, 0, 0}));
+    EXPECT_EQ(plot.get_value_string("GPVAL_TERM", "s"), "wxt");
+}

@@ -1,0 +1,78 @@
+// The exact bytes a Plot sends, recorded by the gnuplot stand-in and compared
+// with the golden files in tests/golden.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+#include "engine/korvel.h"
+#include "tests/support/engine_support.h"
+
+using namespace KORVEL;
+using namespace korvel_test;
+
+namespace {
+
+const std::vector<double> none;
+
+struct StreamCase {
+    const char* name;
+    int width;
+    int height;
+    const char* startup;
+    const char* body;
+    std::function<void(Plot&)> act;
+};
+
+const double nan_ = std::numeric_limits<double>::quiet_NaN();
+const double inf_ = std::numeric_limits<double>::infinity();
+
+const StreamCase stream_cases[] = {
+    {"start-up, default size", 300, 200, "startup_300x200.txt", "empty.txt", [](Plot&) {}},
+    {"start-up, 640 by 480", 640, 480, "startup_640x480.txt", "empty.txt", [](Plot&) {}},
+    {"start-up, sizes sent as they come", -1, 0, "startup_nonpositive.txt", "empty.txt", [](Plot&) {}},
+    {"commands, one empty", 300, 200, "startup_300x200.txt", "commands.txt",
+     [](Plot& p) { p.command("set xrange [0:10]").command("").command("plot sin(x) title \"a\\\"b\""); }},
+    {"arrows and labels", 300, 200, "startup_300x200.txt", "arrows_labels.txt",
+     [](Plot& p) {
+         const double m = no_value_number;
+         p.command_arrow(-1, "", m, m, m, m)
+             .command_arrow(3, "nohead", 1, 2.5, 3, 4)
+             .command_label("Peak", -1, "", m, m)
+             .command_label("Peak", 2, "center", 0.1, m)
+             .command_arrow(0, "", 2, m, m, 5)
+             .command_arrow(1, "lw 2", 1e-97, 0, -0.5, 1.0 / 3)
+             .command_label("", 0, "", 1e-97, m)
+             .command_label("a\\nb \"q", 1, "font ',8'", m, 2);
+     }},
+    {"inline data", 300, 200, "startup_300x200.txt", "vectors.txt",
+     [](Plot& p) {
+         p.plot_Vectors(nullptr, {1, 2}, {10, 20.5}, none, none, none, none)
+             .plot_Vectors("", none, none, none, none, none, none)
+             .plot_Vectors(nullptr, {1, 2, 3}, {4, 5, 6}, none, {7, 8, 9}, none, none)
+             .plot_Vectors(nullptr, {2.5, -1.5}, {1e-7, -1e-7}, {1e20, 0}, {0.5, 1}, {-0.0, 123456.789}, {1e-6, 3})
+             .plot_Vectors(nullptr, {inf_, -inf_, nan_, -nan_}, {1, 2, 3, 4}, none, none, none, none);
+     }},
+    {"value queries", 300, 200, "startup_300x200.txt", "query.txt",
+     [](Plot& p) {
+         p.get_value_string({"a", "we\"ird\\`name`", ""}, "s");
+         p.get_value_double(std::vector<const char*>{"x"});
+         EXPECT_TRUE(p.get_value_string(std::vector<const char*>{}, "s").empty());
+     }},
+};
+
+}  // namespace
+
+TEST(GoldenStreams, ExactBytes) {
+    for (const StreamCase& c : stream_cases) {
+        PrivateTempFolder temp;
+        Standin standin(temp);
+        // A folder text with every character that needs care in gnuplot quoting.
+        set_path_temp("/korvel-golden/O'Brien \"q\"\\/");
+        {
+            Plot plot(false, c.width, c.height);
+            c.act(plot);
+        }  // closing the pipe waits for the stand-in to finish reading
+        EXPECT_EQ(standin.log(), golden(c.startup) + golden(c.body)) << c.name;
+    }
+}

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/korvel.h"
+#include "engine/text_routines.h"
+
+using namespace KORVEL;
+
+TEST(TextRoutines, ReplaceAll) {
+    struct Case { std::string text, from, to, expected; };
+    const Case cases[] = {
+        {"", "\\", "\\\\", ""},
+        {"C:\\tmp\\", "\\", "\\\\", "C:\\\\tmp\\\\"},
+        {"a\\\\b", "\\", "\\\\", "a\\\\\\\\b"},  // two adjacent become four
+        {"aaa", "a", "aa", "aaaaaa"},            // inserted text is not searched again
+        {"abcabc", "bc", "", "aa"},
+        {"abc", "x", "y", "abc"},
+        {"abc", "", "y", "abc"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(replace_all(c.text, c.from, c.to), c.expected) << c.text;
+    }
+}
+
+TEST(TextRoutines, TrimSpaces) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"   ", ""}, {" a b ", "a b"}, {"/tmp/x ", "/tmp/x"}, {"\ta\n", "\ta\n"}, {"  \t ", "\t"},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::string t = text;
+        trim_spaces(t);
+        EXPECT_EQ(t, expected) << '[' << text << ']';
+    }
+}
+
+TEST(TextRoutines, TextToDouble) {
+    const std::pair<std::string, double> cases[] = {
+        {"1.500000", 1.5},   {" -2.250000 ", -2.25}, {"3abc", 3},  {"1e3", 1000},
+        {"", no_value_number}, {"   ", no_value_number}, {"abc", no_value_number}, {"0000", 0},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(text_to_double(text), expected) << '[' << text << ']';
+    }
+}
+
+TEST(TextRoutines, ToText) {
+    const std::pair<double, std::string> doubles[] = {
+        {2.5, "2.5"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"}, {1e-97, "1e-97"}, {-1e-97, "-1e-97"},
+        {1e16, "1e+16"}, {1234567890123456.0, "1234567890123456"}, {0.0001, "0.0001"}, {0.00001, "1e-05"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const auto& [number, expected] : doubles) {
+        EXPECT_EQ(to_text(number), expected);
+    }
+    EXPECT_EQ(to_text(0), "0");
+    EXPECT_EQ(to_text(-17), "-17");
+    EXPECT_EQ(to_text(2147483647), "2147483647");
+}
+
+TEST(TextRoutines, GnuplotQuoting) {
+    EXPECT_EQ(escape_double_quoted("a\\b\"c\nd\re'f`g`@h"), "a\\\\b\\\"c\\nd\\re'f\\`g\\`@h");
+    EXPECT_EQ(escape_single_quoted("O'Brien's \"x\" \\"), "O''Brien''s \"x\" \\");
+    EXPECT_EQ(escape_single_quoted("''"), "''''");
+}

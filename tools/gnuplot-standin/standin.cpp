@@ -1,0 +1,248 @@
+// korvel-gnuplot-standin: plays gnuplot for tests that check exact bytes.
+//
+// Every byte read on standard input is appended to the file named by
+// KORVEL_STANDIN_LOG. The value-query lines that Korvel sends are answered as
+// gnuplot answers them: "set print" opens and closes the answer file, and each
+// query line prints the value of a variable from the table in the file named
+// by KORVEL_STANDIN_VARS (lines name=value; a value in double quotes is a text,
+// anything else a number). GPVAL_PWD is the stand-in's working folder, which
+// "cd '...'" changes. "exit" or "quit" ends it, as does the end of its input.
+// Portable C++17 only, so it builds for every target Korvel builds for.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace {
+
+struct Variable {
+    bool is_text;
+    std::string text;
+    double number;
+};
+
+using VariableTable = std::map<std::string, Variable>;
+
+VariableTable read_variables(const char* path) {
+    VariableTable table;
+    if (path == nullptr) {
+        return table;
+    }
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string::size_type equals = line.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            table[name] = Variable{true, value.substr(1, value.size() - 2), 0};
+        } else {
+            table[name] = Variable{false, std::string(), std::strtod(value.c_str(), nullptr)};
+        }
+    }
+    return table;
+}
+
+// Reads a gnuplot string literal at text[at] (single or double quoted) and
+// moves at past it; nothing when there is none.
+std::optional<std::string> read_quoted(const std::string& text, std::string::size_type& at) {
+    if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) {
+        return std::nullopt;
+    }
+    const char quote = text[at++];
+    std::string value;
+    while (at < text.size()) {
+        const char c = text[at++];
+        if (quote == '\'' && c == '\'') {
+            if (at < text.size() && text[at] == '\'') {
+                value += '\'';
+                ++at;
+                continue;
+            }
+            return value;
+        }
+        if (quote == '"' && c == '"') {
+            return value;
+        }
+        if (quote == '"' && c == '\\' && at < text.size()) {
+            const char e = text[at++];
+            value += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+            continue;
+        }
+        value += c;
+    }
+    return std::nullopt;
+}
+
+// Consumes the literal word at text[at]; false when it is not there.
+bool expect(const std::string& text, std::string::size_type& at, const std::string& word) {
+    if (text.compare(at, word.size(), word) != 0) {
+        return false;
+    }
+    at += word.size();
+    return true;
+}
+
+class Standin {
+public:
+    explicit Standin(VariableTable variables) : variables_(std::move(variables)) {}
+
+    // Acts on one line; false when the line ends the session.
+    bool run(const std::string& line) {
+        if (line == "exit" || line == "quit") {
+            return false;
+        }
+        std::string::size_type at = 0;
+        if (expect(line, at, "set print ")) {
+            if (const auto path = read_quoted(line, at)) {
+                close_print();
+                print_file_ = std::fopen(path->c_str(), "w");
+            }
+        } else if (line == "set print") {
+            close_print();
+        } else if (line == "reset errors") {
+            error_ = false;
+        } else if (line == "if (GPVAL_ERRNO != 0) { print \"0000\"; reset errors }") {
+            if (error_) {
+                print("0000");
+                error_ = false;
+            }
+        } else if (expect(line, at, "cd ")) {
+            if (const auto folder = read_quoted(line, at)) {
+                std::error_code ignored;
+                std::filesystem::current_path(*folder, ignored);
+                error_ = static_cast<bool>(ignored);
+            }
+        } else {
+            answer_query(line);
+        }
+        return true;
+    }
+
+    ~Standin() { close_print(); }
+
+private:
+    // if (exists("N")) { print sprintf("%F", value("N")) } else { print "0000" }
+    void answer_query(const std::string& line) {
+        std::string::size_type at = 0;
+        if (!expect(line, at, "if (exists(")) {
+            return;
+        }
+        const auto name = read_quoted(line, at);
+        if (!name || !expect(line, at, ")) { print sprintf(")) {
+            return;
+        }
+        const auto format = read_quoted(line, at);
+        if (!format || !expect(line, at, ", value(")) {
+            return;
+        }
+        const auto same_name = read_quoted(line, at);
+        if (!same_name || !expect(line, at, ")) } else { print \"0000\" }") || at != line.size()) {
+            return;
+        }
+        const std::optional<Variable> value = lookup(*name);
+        if (!value) {
+            print("0000");
+            return;
+        }
+        if (const auto text = format_value(*format, *value)) {
+            print(*text);
+        } else {
+            error_ = true;  // gnuplot prints nothing for a value it cannot format
+        }
+    }
+
+    std::optional<Variable> lookup(const std::string& name) const {
+        if (name == "GPVAL_PWD") {
+            std::error_code ignored;
+            return Variable{true, std::filesystem::current_path(ignored).string(), 0};
+        }
+        const auto found = variables_.find(name);
+        if (found == variables_.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+    static std::optional<std::string> format_value(const std::string& format, const Variable& value) {
+        if (format.empty()) {
+            return std::nullopt;
+        }
+        const char conversion = format.back();
+        const bool number_conversion = std::string("eEfFgGaA").find(conversion) != std::string::npos;
+        const bool integer_conversion = std::string("dioxXc").find(conversion) != std::string::npos;
+        char buffer[4096];
+        if (value.is_text && conversion == 's') {
+            std::snprintf(buffer, sizeof buffer, format.c_str(), value.text.c_str());
+        } else if (!value.is_text && number_conversion) {
+            std::snprintf(buffer, sizeof buffer, format.c_str(), value.number);
+        } else if (!value.is_text && integer_conversion) {
+            std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<int>(value.number));
+        } else {
+            return std::nullopt;
+        }
+        return std::string(buffer);
+    }
+
+    void print(const std::string& text) {
+        if (print_file_ != nullptr) {
+            std::fputs(text.c_str(), print_file_);
+            std::fputc('\n', print_file_);
+        }
+    }
+
+    void close_print() {
+        if (print_file_ != nullptr) {
+            std::fclose(print_file_);
+            print_file_ = nullptr;
+        }
+    }
+
+    VariableTable variables_;
+    std::FILE* print_file_ = nullptr;
+    bool error_ = false;
+};
+
+}  // namespace
+
+int main() {
+    const char* log_path = std::getenv("KORVEL_STANDIN_LOG");
+    std::FILE* log = log_path != nullptr ? std::fopen(log_path, "ab") : nullptr;
+    Standin standin(read_variables(std::getenv("KORVEL_STANDIN_VARS")));
+
+    std::string line;
+    char chunk[4096];
+    while (std::fgets(chunk, sizeof chunk, stdin) != nullptr) {
+        const std::string piece(chunk);
+        if (log != nullptr) {
+            // Logged as it arrives, so a test can read the log while the plot lives.
+            std::fwrite(piece.data(), 1, piece.size(), log);
+            std::fflush(log);
+        }
+        line += piece;
+        if (line.empty() || line.back() != '\n') {
+            continue;
+        }
+        line.pop_back();
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const bool go_on = standin.run(line);
+        line.clear();
+        if (!go_on) {
+            break;
+        }
+    }
+    if (log != nullptr) {
+        std::fclose(log);
+    }
+    return 0;
+}
