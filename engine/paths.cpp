@@ -2,6 +2,7 @@
 
 #include "engine/korvel.h"
 #include "engine/mouse_script.h"
+#include "platform/default_gnuplot.h"
 #include "platform/load_hook.h"
 #include "platform/temp_folder.h"
 
@@ -12,7 +13,7 @@ namespace {
 // Function-local statics: they exist before their first use, whichever
 // translation unit's initialiser happens to run first.
 std::string& path_exe() {
-    static std::string value = "gnuplot";
+    static std::string value = platform::default_gnuplot_command();
     return value;
 }
 
