@@ -1,0 +1,16 @@
+#ifndef KORVEL_REGISTRY_CALLER_KEY_H
+#define KORVEL_REGISTRY_CALLER_KEY_H
+
+#include <string>
+
+namespace KORVEL {
+
+// The registry key of whatever called the worksheet function now running:
+// the cell key of the top-left cell of the calling cell or range, or
+// non_cell_key() for a caller that is not a cell (VBA). Asks Excel, so it is
+// valid only inside a worksheet function; lets the kit's exceptions through.
+std::string caller_key();
+
+}  // namespace KORVEL
+
+#endif

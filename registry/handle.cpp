@@ -1,0 +1,81 @@
+#include "registry/handle.h"
+
+#include <sstream>
+
+#include "engine/korvel.h"
+#include "engine/text_routines.h"
+
+namespace KORVEL {
+
+namespace {
+
+// Sheet identifiers are pointer-wide, which to_text has no overload for; the
+// stream is set up as to_text sets up its own.
+std::string sheet_id_text(std::uintptr_t sheet_id) {
+    std::ostringstream out;
+    out.precision(16);
+    out << sheet_id;
+    return out ? out.str() : std::string(no_value_text);
+}
+
+}  // namespace
+
+std::string make_handle(const std::string& name, const std::string& key, int version) {
+    return name + "@" + key + "@" + to_text(version);
+}
+
+bool split_handle(const std::string& handle, std::string& name, std::string& key) {
+    const std::string::size_type first = handle.find('@');
+    if (first == std::string::npos || first == 0 || first + 1 == handle.size()) {
+        return false;
+    }
+    const std::string::size_type last = handle.rfind('@');
+    if (last == first || last + 1 == handle.size()) {
+        return false;
+    }
+    if (parse_int(handle.substr(last + 1)) == parse_int_failure) {
+        throw std::string("#Err: can't find version in handle: ") + handle;
+    }
+    name = handle.substr(0, first);
+    key = handle.substr(first + 1, last - first - 1);
+    return true;
+}
+
+int parse_int(const std::string& text) {
+    std::istringstream in(text);
+    int number = 0;
+    if (!(in >> number)) {
+        return parse_int_failure;
+    }
+    return number;
+}
+
+std::string column_letters(int column) {
+    // Bijective base 26, as the worksheet names its columns. For 0..701 this is
+    // the classic two-letter rule; past ZZ it goes on with three letters, so
+    // every column keeps a key of its own.
+    if (column < 0) {
+        return std::string();
+    }
+    std::string letters;
+    long long rest = static_cast<long long>(column) + 1;
+    while (rest > 0) {
+        --rest;
+        letters.insert(letters.begin(), static_cast<char>('A' + rest % 26));
+        rest /= 26;
+    }
+    return letters;
+}
+
+std::string cell_key(int row, int column, std::uintptr_t sheet_id) {
+    // Through a double, so that row + 1 cannot overflow for any int a host
+    // sends; precision 16 writes every int as its plain digits.
+    const std::string row_text = to_text(static_cast<double>(row) + 1.0);
+    return column_letters(column) + row_text + "_" + sheet_id_text(sheet_id).substr(6);
+}
+
+std::string non_cell_key() {
+    return "@VBA_" + to_text(0) + "_" + to_text(0);
+}
+
+}  // namespace KORVEL

@@ -1,0 +1,88 @@
+#include "registry/plot_registry.h"
+
+#include "engine/text_routines.h"
+#include "registry/handle.h"
+
+namespace KORVEL {
+
+namespace {
+
+constexpr int default_width = 300;
+constexpr int default_height = 200;
+
+// At namespace scope rather than function-local, so that it exists before any
+// worksheet call and its destruction at unload closes the plots' pipes.
+PlotRegistry process_registry;
+
+}  // namespace
+
+PlotRegistry& plot_registry() {
+    return process_registry;
+}
+
+std::string PlotRegistry::create_plot(const std::string& name, const std::string& key, bool keep, int width,
+                                      int height) {
+    const int w = width > 0 ? width : default_width;
+    const int h = height > 0 ? height : default_height;
+    boost::shared_ptr<Plot> plot(new Plot(keep, w, h));
+    if (plot->get_FILE() == nullptr) {
+        throw std::string("#Err: Can't create new Plot");
+    }
+    std::string handle = make_handle(name, key, 0);
+    // The old entry's plot (if any) dies here, after the new one has started.
+    entries_[key] = PlotEntry{plot, 0};
+    return handle;
+}
+
+PlotEntry* PlotRegistry::find_entry(const std::string& key) {
+    const auto found = entries_.find(key);
+    return found == entries_.end() ? nullptr : &found->second;
+}
+
+std::string PlotRegistry::next_handle(PlotEntry& entry, const std::string& name, const std::string& key) {
+    ++entry.count;
+    return make_handle(name, key, entry.count);
+}
+
+void PlotRegistry::erase_entry(const std::string& key) {
+    entries_.erase(key);
+}
+
+std::string PlotRegistry::make_permanent(const std::string& handle, const std::string& new_name) {
+    const std::string missing = "#Err: Plot does not exist for handle: ";
+    std::string name;
+    std::string key;
+    if (!split_handle(handle, name, key)) {
+        throw missing + handle;
+    }
+    PlotEntry* entry = find_entry(key);
+    if (entry == nullptr) {
+        throw missing + handle;
+    }
+    const boost::shared_ptr<Plot> plot = entry->plot;
+    ++permanent_counter_;
+    const std::string permanent_key = "VBA_" + to_text(permanent_counter_);
+    const std::string permanent_name = new_name.empty() ? name : new_name;
+    std::string result = make_handle(permanent_name, permanent_key, 0);
+    // Filed under the new key before the old one goes, so that running out of
+    // memory half way cannot lose the plot.
+    entries_[permanent_key] = PlotEntry{plot, 0};
+    if (permanent_key != key) {
+        entries_.erase(key);
+    }
+    return result;
+}
+
+ResolvedHandle PlotRegistry::resolve_handle(const std::string& handle, const std::string& not_found) {
+    ResolvedHandle resolved;
+    if (!split_handle(handle, resolved.name, resolved.key)) {
+        throw std::string("#Err: not correct format: ") + handle;
+    }
+    resolved.entry = find_entry(resolved.key);
+    if (resolved.entry == nullptr) {
+        throw not_found + handle;
+    }
+    return resolved;
+}
+
+}  // namespace KORVEL

@@ -1,0 +1,70 @@
+#ifndef KORVEL_REGISTRY_PLOT_REGISTRY_H
+#define KORVEL_REGISTRY_PLOT_REGISTRY_H
+
+// The plots that worksheet formulas create, filed under the key of their
+// cell (or a permanent key), each with the version of its last handle.
+
+#include <map>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "engine/korvel.h"
+
+namespace KORVEL {
+
+struct PlotEntry {
+    boost::shared_ptr<Plot> plot;  // never empty in a filed entry
+    int count = 0;                 // version of the last handle issued
+};
+
+// What resolve_handle found: the name and key the handle carries, and the
+// entry filed under that key.
+struct ResolvedHandle {
+    std::string name;
+    std::string key;
+    PlotEntry* entry = nullptr;
+};
+
+class PlotRegistry {
+public:
+    // Starts a plot (sizes of 0 or less become 300 by 200) and files it under
+    // key at version 0, replacing (and only then destroying) an entry there.
+    // Returns its handle; throws "#Err: Can't create new Plot" when gnuplot
+    // did not start, leaving the registry as it was.
+    std::string create_plot(const std::string& name, const std::string& key, bool keep, int width, int height);
+
+    // The entry filed under key, or null.
+    PlotEntry* find_entry(const std::string& key);
+
+    // Raises the entry's count by one and returns name@key@count.
+    static std::string next_handle(PlotEntry& entry, const std::string& name, const std::string& key);
+
+    // Removes the entry under key, releasing its plot; nothing if there is none.
+    void erase_entry(const std::string& key);
+
+    // Moves the entry the handle names to the key "VBA_" + the next permanent
+    // number, at version 0, and returns its new handle; an empty new_name keeps
+    // the handle's name. Throws "#Err: Plot does not exist for handle: " +
+    // handle for a malformed handle or one without an entry.
+    std::string make_permanent(const std::string& handle, const std::string& new_name);
+
+    // Splits the handle and finds its entry. Throws "#Err: not correct
+    // format: " + handle, split_handle's version error, or not_found + handle.
+    ResolvedHandle resolve_handle(const std::string& handle, const std::string& not_found);
+
+    // Permanent keys handed out so far; the next one is this plus one.
+    int permanent_counter() const { return permanent_counter_; }
+
+private:
+    std::map<std::string, PlotEntry> entries_;
+    int permanent_counter_ = 0;
+};
+
+// The registry of the loaded library: created empty at load, destroyed (with
+// every plot it still holds) at unload.
+PlotRegistry& plot_registry();
+
+}  // namespace KORVEL
+
+#endif
