@@ -1,0 +1,49 @@
+// PlotCurrentDir and PlotCommand: direct access to a plot's gnuplot.
+#include "addin/argument_rules.h"
+#include "addin/frame.h"
+#include "addin/plot_access.h"
+#include "addin/worksheet_functions.h"
+
+namespace KORVEL {
+
+namespace {
+
+constexpr const char no_handle[] = "#Err: no handle";
+constexpr const char plot_not_found[] = "#Err: can't find Plot: ";
+
+// A command that may move gnuplot to another folder, after which the cached
+// folder must be read again: it starts with "cd " or holds " cd ".
+bool changes_folder(const std::string& command) {
+    return command.compare(0, 3, "cd ") == 0 || command.find(" cd ") != std::string::npos;
+}
+
+std::string plot_current_dir(const XlfOper& handle_arg) {
+    const std::string handle = required_text(handle_arg, no_handle);
+    return with_plot(handle, plot_not_found, [](Plot& plot, const ResolvedHandle&) { return plot.get_current_dir(); });
+}
+
+std::string plot_command(const XlfOper& handle_arg, const XlfOper& command_arg) {
+    const std::string handle = required_text(handle_arg, no_handle);
+    return with_plot(handle, plot_not_found, [&](Plot& plot, const ResolvedHandle& target) {
+        // Read only once the plot is known: a bad handle is reported first.
+        const std::string command = command_arg.as_string();
+        if (changes_folder(command)) {
+            plot.command_cd(command.c_str());
+        } else {
+            plot.command(command.c_str());
+        }
+        return next_handle_of(target);
+    });
+}
+
+}  // namespace
+
+}  // namespace KORVEL
+
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCurrentDir(LPXLFOPER handle) {
+    return KORVEL::worksheet_frame(KORVEL::plot_current_dir, handle);
+}
+
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCommand(LPXLFOPER handle, LPXLFOPER command) {
+    return KORVEL::worksheet_frame(KORVEL::plot_command, handle, command);
+}

@@ -1,0 +1,61 @@
+// PlotCreate, PlotPermanent and PlotRemove: the life of a plot.
+#include "addin/argument_rules.h"
+#include "addin/frame.h"
+#include "addin/worksheet_functions.h"
+#include "registry/caller_key.h"
+#include "registry/plot_registry.h"
+
+namespace KORVEL {
+
+namespace {
+
+constexpr const char enter_handle[] = "#Err: enter handle";
+
+// The calling cell's plot with its next version; a new plot when the cell
+// has none (or only one whose gnuplot never started) or when forced.
+std::string plot_create(const XlfOper& name_arg, const XlfOper& keep_arg, const XlfOper& width_arg,
+                        const XlfOper& height_arg, const XlfOper& force_arg) {
+    const std::string name = text_or(name_arg, "Plot");
+    const bool keep = flag_or_false(keep_arg);
+    const int width = whole_number_or_minus_one(width_arg);
+    const int height = whole_number_or_minus_one(height_arg);
+    const bool force = flag_or_false(force_arg);
+    const std::string key = caller_key();
+    PlotRegistry& registry = plot_registry();
+    PlotEntry* entry = registry.find_entry(key);
+    if (entry != nullptr && entry->plot->get_FILE() != nullptr && !force) {
+        return PlotRegistry::next_handle(*entry, name, key);
+    }
+    return registry.create_plot(name, key, keep, width, height);
+}
+
+std::string plot_permanent(const XlfOper& handle_arg, const XlfOper& name_arg) {
+    const std::string handle = required_text(handle_arg, enter_handle);
+    const std::string name = text_or(name_arg, "");
+    return plot_registry().make_permanent(handle, name);
+}
+
+std::string plot_remove(const XlfOper& handle_arg) {
+    const std::string handle = required_text(handle_arg, enter_handle);
+    PlotRegistry& registry = plot_registry();
+    const ResolvedHandle target = registry.resolve_handle(handle, "#Err: can't find Plot: ");
+    registry.erase_entry(target.key);
+    return handle + " removed";
+}
+
+}  // namespace
+
+}  // namespace KORVEL
+
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCreate(LPXLFOPER name, LPXLFOPER keep, LPXLFOPER width, LPXLFOPER height,
+                                              LPXLFOPER force) {
+    return KORVEL::worksheet_frame(KORVEL::plot_create, name, keep, width, height, force);
+}
+
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotPermanent(LPXLFOPER handle, LPXLFOPER name) {
+    return KORVEL::worksheet_frame(KORVEL::plot_permanent, handle, name);
+}
+
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotRemove(LPXLFOPER handle) {
+    return KORVEL::worksheet_frame(KORVEL::plot_remove, handle);
+}
