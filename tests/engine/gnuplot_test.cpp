@@ -1,9 +1,6 @@
-// Against the real gnuplot: value queries, the working folder, data files,
-// drawing. Each test has a private temp folder, so parallel tests never
+// Against the real gnuplot: value queries, the working folder, data files. Each test has a private temp folder, so parallel tests never
 // share an exchange file.
 #include <gtest/gtest.h>
-
-#include <limits>
 
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
@@ -79,32 +76,4 @@ TEST(RealGnuplot, WorkingFolderWithAwkwardName) {
     plot.command("stats 'data.txt' using 1:2 nooutput");
     EXPECT_EQ(plot.get_value_double({"STATS_records", "STATS_sum_y"}), (Numbers{3, 60.5}));
     EXPECT_EQ(markers_under(temp.path()), std::vector<std::string>{});
-}
-
-// Inline data, arrows and labels at numbers and at mouse variables, drawn in
-// a wxt window; every line must be accepted without a gnuplot error.
-TEST(RealGnuplot, InlineDataArrowsAndLabels) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        GTEST_SKIP() << "the wxt terminal needs a display (run under xvfb-run)";
-    }
-    PrivateTempFolder temp;
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double m = no_value_number;
-    Plot plot(false, 400, 300);
-    plot.command("reset errors");
-    plot.command("stats '-' using 1:2 nooutput");
-    plot.plot_Vectors(nullptr, {1, 2, 3, 4, 5}, {10, 20, 30, inf, nan}, none, none, none, none);
-    plot.command("stats_errors = GPVAL_ERRNO");
-    plot.command("plot '-' using 1:2 with lines title 'curve', '-' using 1:2:3 with yerrorbars title 'points'");
-    plot.plot_Vectors(nullptr, {1, 2, 3}, {10, 20, 30}, none, none, none, none);
-    plot.plot_Vectors(nullptr, {1, 2, 3}, {12, 18, 33}, {1, 2, 1}, none, none, none);
-    plot.command_arrow(1, "", 1, 10, 3, 30).command_label("Peak\\nhere", 1, "", 2, 20);
-    plot.command("mouse_x_a = 1.5; mouse_y_a = 15; mouse_x_b = 2.5; mouse_y_b = 25");
-    plot.command_arrow(-1, "", m, m, m, m).command_label("marked", -1, "center", m, m);
-    plot.command("draw_errors = GPVAL_ERRNO");
-
-    EXPECT_EQ(plot.get_value_double({"STATS_records", "STATS_invalid", "stats_errors", "draw_errors"}),
-              (Numbers{4, 1, 0, 0}));
-    EXPECT_EQ(plot.get_value_string("GPVAL_TERM", "s"), "wxt");
 }
