@@ -1,7 +1,6 @@
 #include "engine/plot_vectors.h"
 
-#include <charconv>
-
+#include "engine/fixed_six.h"
 #include "engine/korvel.h"
 #include "platform/quiet_pipe.h"
 
@@ -21,25 +20,23 @@ const char* const size_errors[column_limit] = {
     "#Err: vec1 not the same size as vec6",
 };
 
-// Fixed notation of the largest double: 309 digits, point, 6 decimals, sign.
-constexpr std::size_t longest_value = 320;
-
 }  // namespace
 
 void write_rows(std::FILE* out, const std::vector<double>* const* columns, std::size_t column_count,
                 std::size_t rows) {
-    // std::to_chars in fixed notation with precision 6 gives the same bytes as
-    // printf("%f") and is several times faster.
-    static thread_local char buffer[1 << 16];
-    char* const end = buffer + sizeof buffer;
+    // Formatting into one large buffer, with integer arithmetic for the usual
+    // magnitudes, gives printf("%f")'s bytes many times faster than printf.
+    std::vector<char> block(1 << 16);
+    char* const buffer = block.data();
+    char* const end = buffer + block.size();
     char* at = buffer;
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t c = 0; c < column_count; ++c) {
-            if (static_cast<std::size_t>(end - at) < longest_value + 2) {
+            if (end - at < fixed_six_room + 2) {
                 std::fwrite(buffer, 1, static_cast<std::size_t>(at - buffer), out);
                 at = buffer;
             }
-            at = std::to_chars(at, end, (*columns[c])[row], std::chars_format::fixed, 6).ptr;
+            at = write_fixed_six(at, (*columns[c])[row]);
             *at++ = ' ';
         }
         *at++ = '\n';

@@ -68,7 +68,7 @@ TEST(RealGnuplot, WorkingFolderWithAwkwardName) {
     Plot plot;
     EXPECT_EQ(plot.get_current_dir(), fs::current_path().string() + "/");
 
-    plot.command_cd(("cd '" + escape_single_quoted(awkward.string()) + "'").c_str());
+    plot.command_cd(cd_line(awkward).c_str());
     EXPECT_EQ(plot.get_current_dir(), awkward.string() + "/");
 
     plot.plot_Vectors("data.txt", {1, 2, 3}, {10, 20, 30.5}, none, none, none, none);

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "engine/korvel.h"
-#include "engine/text_routines.h"
 #include "tests/support/engine_support.h"
 
 using namespace KORVEL;
@@ -17,6 +16,12 @@ const std::vector<double> none;
 
 int queries_in(const std::string& log) {
     return count_lines(log, "set print");
+}
+
+// Neither a data row nor the end marker of inline data reached the pipe.
+void expect_no_data_sent(const std::string& log) {
+    EXPECT_EQ(log.find("1.000000"), std::string::npos);
+    EXPECT_EQ(count_lines(log, "e"), 0);
 }
 
 }  // namespace
@@ -35,8 +40,7 @@ TEST(StandinPlot, WorkingFolderCacheAndCommandCd) {
         EXPECT_EQ(plot.get_FILE_OPEN(nullptr), plot.get_FILE());
         EXPECT_EQ(plot.get_FILE_OPEN(""), plot.get_FILE());
 
-        const std::string cd = "cd '" + escape_single_quoted(elsewhere.string()) + "'";
-        plot.command_cd(cd.c_str());
+        plot.command_cd(cd_line(elsewhere).c_str());
         EXPECT_EQ(plot.get_current_dir(), elsewhere.string() + "/");
         EXPECT_EQ(plot.get_current_dir(), elsewhere.string() + "/");
         plot.command("cd '/'");  // a cd through command does not refresh the cache
@@ -51,8 +55,7 @@ TEST(StandinPlot, DataFilesGoToTheWorkingFolderAndNotThePipe) {
     Standin standin(temp);
     {
         Plot plot;
-        const std::string cd = "cd '" + escape_single_quoted(temp.path().string()) + "'";
-        plot.command_cd(cd.c_str());
+        plot.command_cd(cd_line(temp.path()).c_str());
         plot.plot_Vectors("two.dat", {1, 2}, {10, 20.5}, none, none, none, none);
         plot.plot_Vectors("empty.dat", none, none, none, none, none, none);
         write_file(temp.path() / "old.dat", "old contents\n");
@@ -61,9 +64,7 @@ TEST(StandinPlot, DataFilesGoToTheWorkingFolderAndNotThePipe) {
     EXPECT_EQ(read_file(temp.path() / "two.dat"), "1.000000 10.000000 \n2.000000 20.500000 \n");
     EXPECT_EQ(read_file(temp.path() / "empty.dat"), "");
     EXPECT_EQ(read_file(temp.path() / "old.dat"), "3.000000 \n");
-    const std::string log = standin.log();
-    EXPECT_EQ(log.find("1.000000"), std::string::npos);
-    EXPECT_EQ(count_lines(log, "e"), 0);
+    expect_no_data_sent(standin.log());
 }
 
 // Column-size errors come as C texts; the named file is left empty, and the
@@ -86,8 +87,7 @@ TEST(StandinPlot, ColumnSizeErrors) {
     };
     {
         Plot plot;
-        const std::string cd = "cd '" + escape_single_quoted(temp.path().string()) + "'";
-        plot.command_cd(cd.c_str());
+        plot.command_cd(cd_line(temp.path()).c_str());
         for (const Case& c : cases) {
             const auto& v = c.columns;
             for (const char* file : {static_cast<const char*>(nullptr), "mismatch.dat"}) {
@@ -102,9 +102,7 @@ TEST(StandinPlot, ColumnSizeErrors) {
             }
         }
     }
-    const std::string log = standin.log();
-    EXPECT_EQ(log.find("1.000000"), std::string::npos);
-    EXPECT_EQ(count_lines(log, "e"), 0);
+    expect_no_data_sent(standin.log());
 }
 
 // The other error texts come as std::string.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/korvel.h"
+#include "engine/text_routines.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -68,6 +69,11 @@ inline int count_lines(const std::string& text, const std::string& line) {
         count += l == line ? 1 : 0;
     }
     return count;
+}
+
+// The gnuplot command line that changes to folder.
+inline std::string cd_line(const fs::path& folder) {
+    return "cd '" + KORVEL::escape_single_quoted(folder.string()) + "'";
 }
 
 // A fresh folder of its own for one test, made Korvel's temporary folder
