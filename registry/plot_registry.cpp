@@ -29,9 +29,12 @@ std::string PlotRegistry::create_plot(const std::string& name, const std::string
         throw std::string("#Err: Can't create new Plot");
     }
     std::string handle = make_handle(name, key, 0);
-    // The old entry's plot (if any) dies here, after the new one has started.
-    entries_[key] = PlotEntry{plot, 0};
+    file_entry(key, plot);
     return handle;
+}
+
+void PlotRegistry::file_entry(const std::string& key, const boost::shared_ptr<Plot>& plot) {
+    entries_[key] = PlotEntry{plot, 0};
 }
 
 PlotEntry* PlotRegistry::find_entry(const std::string& key) {
@@ -66,7 +69,7 @@ std::string PlotRegistry::make_permanent(const std::string& handle, const std::s
     std::string result = make_handle(permanent_name, permanent_key, 0);
     // Filed under the new key before the old one goes, so that running out of
     // memory half way cannot lose the plot.
-    entries_[permanent_key] = PlotEntry{plot, 0};
+    file_entry(permanent_key, plot);
     if (permanent_key != key) {
         entries_.erase(key);
     }

@@ -53,6 +53,10 @@ public:
     // format: " + handle, split_handle's version error, or not_found + handle.
     ResolvedHandle resolve_handle(const std::string& handle, const std::string& not_found);
 
+    // Files plot under key at version 0; an entry already there is replaced,
+    // and its plot released, only once the new one is in place.
+    void file_entry(const std::string& key, const boost::shared_ptr<Plot>& plot);
+
     // Permanent keys handed out so far; the next one is this plus one.
     int permanent_counter() const { return permanent_counter_; }
 

@@ -1,0 +1,169 @@
+// The PlotRegistry with the recording stand-in as gnuplot (exact bytes) and
+// with real gnuplot (processes that stay or go).
+#include <gtest/gtest.h>
+
+#include <boost/weak_ptr.hpp>
+
+#include "addin/plot_access.h"
+#include "registry/handle.h"
+#include "registry/plot_registry.h"
+#include "tests/support/engine_support.h"
+#include "tests/support/process_support.h"
+
+using namespace KORVEL;
+using namespace korvel_test;
+
+namespace {
+
+// Runs call and returns the error text it threw as a std::string ("" if none).
+template <class Call>
+std::string thrown(Call&& call) {
+    try {
+        call();
+    } catch (const std::string& text) {
+        return text;
+    }
+    return "";
+}
+
+class RegistryWithStandin : public ::testing::Test {
+protected:
+    PrivateTempFolder temp;
+    Standin standin{temp};
+    PlotRegistry registry;
+};
+
+}  // namespace
+
+TEST_F(RegistryWithStandin, CreateFilesAtVersionZeroWithDefaultSizes) {
+    EXPECT_EQ(registry.create_plot("Plot", "C5_896", false, 0, -5), "Plot@C5_896@0");
+    EXPECT_EQ(registry.create_plot("Chart", "D1_1", false, 640, 1), "Chart@D1_1@0");
+    ASSERT_NE(registry.find_entry("C5_896"), nullptr);
+    EXPECT_EQ(registry.find_entry("C5_896")->count, 0);
+    EXPECT_EQ(registry.find_entry("c5_896"), nullptr);
+    registry.erase_entry("C5_896");
+    registry.erase_entry("D1_1");  // closes the pipes: the stand-in has read everything
+    const std::string log = standin.log();
+    EXPECT_EQ(count_lines(log, "set terminal wxt 0 size 300,200"), 1) << log;
+    EXPECT_EQ(count_lines(log, "set terminal wxt 0 size 640,1"), 1) << log;
+}
+
+TEST_F(RegistryWithStandin, NextHandleCountsUpAndOldHandlesStillResolve) {
+    registry.create_plot("Plot", "C5_896", false, 300, 200);
+    PlotEntry& entry = *registry.find_entry("C5_896");
+    EXPECT_EQ(PlotRegistry::next_handle(entry, "Plot", "C5_896"), "Plot@C5_896@1");
+    EXPECT_EQ(PlotRegistry::next_handle(entry, "Plot", "C5_896"), "Plot@C5_896@2");
+    EXPECT_EQ(PlotRegistry::next_handle(entry, "Chart", "C5_896"), "Chart@C5_896@3");
+    const ResolvedHandle old = registry.resolve_handle("Plot@C5_896@0", "#Err: can't find Plot: ");
+    EXPECT_EQ(old.entry, &entry);
+    EXPECT_EQ(old.name, "Plot");
+    EXPECT_EQ(old.key, "C5_896");
+    EXPECT_EQ(entry.count, 3);
+}
+
+TEST_F(RegistryWithStandin, ResolveFailures) {
+    registry.create_plot("Plot", "C5_896", false, 300, 200);
+    const std::pair<const char*, std::string> cases[] = {
+        {"Plot@nokey@0", "#Err: can't find Plot: Plot@nokey@0"},
+        {"Plot@C5_896", "#Err: not correct format: Plot@C5_896"},
+        {"@C5_896@0", "#Err: not correct format: @C5_896@0"},
+        {"Plot@C5_896@x", "#Err: can't find version in handle: Plot@C5_896@x"},
+    };
+    for (const auto& [handle, text] : cases) {
+        EXPECT_EQ(thrown([&] { registry.resolve_handle(handle, "#Err: can't find Plot: "); }), text);
+    }
+    EXPECT_EQ(registry.find_entry("C5_896")->count, 0);
+}
+
+TEST_F(RegistryWithStandin, CreateOverAnEntryReplacesItsPlot) {
+    registry.create_plot("Plot", "C5_896", false, 300, 200);
+    PlotRegistry::next_handle(*registry.find_entry("C5_896"), "Plot", "C5_896");
+    const boost::weak_ptr<Plot> old = registry.find_entry("C5_896")->plot;
+    EXPECT_EQ(registry.create_plot("Plot", "C5_896", false, 300, 200), "Plot@C5_896@0");
+    EXPECT_TRUE(old.expired());
+    EXPECT_EQ(registry.find_entry("C5_896")->count, 0);
+}
+
+TEST_F(RegistryWithStandin, PlotThatCannotStartLeavesTheEntryAlone) {
+    registry.create_plot("Plot", "C5_896", false, 300, 200);
+    PlotEntry* entry = registry.find_entry("C5_896");
+    PlotRegistry::next_handle(*entry, "Plot", "C5_896");
+    const Plot* before = entry->plot.get();
+    std::string error;
+    {
+        NoNewDescriptors no_pipes;
+        error = thrown([&] { registry.create_plot("Plot", "C5_896", false, 300, 200); });
+    }
+    EXPECT_EQ(error, "#Err: Can't create new Plot");
+    EXPECT_EQ(registry.find_entry("C5_896")->plot.get(), before);
+    EXPECT_EQ(registry.find_entry("C5_896")->count, 1);
+}
+
+TEST_F(RegistryWithStandin, PermanentKeysCountOnAcrossFailures) {
+    registry.create_plot("Plot", "C5_896", false, 300, 200);
+    registry.create_plot("Plot", "@VBA_0_0", false, 300, 200);
+    for (int i = 0; i < 3; ++i) PlotRegistry::next_handle(*registry.find_entry("C5_896"), "Plot", "C5_896");
+    const Plot* plot = registry.find_entry("C5_896")->plot.get();
+
+    EXPECT_EQ(registry.make_permanent("Plot@C5_896@3", ""), "Plot@VBA_1@0");
+    EXPECT_EQ(registry.find_entry("C5_896"), nullptr);
+    EXPECT_EQ(registry.find_entry("VBA_1")->plot.get(), plot);
+    EXPECT_EQ(registry.find_entry("VBA_1")->count, 0);
+
+    // A failed move uses no number.
+    for (const std::string bad : {"Plot@C5_896@3", "Plot@nokey@0", "Plot@C5_896"}) {
+        EXPECT_EQ(thrown([&] { registry.make_permanent(bad, "X"); }), "#Err: Plot does not exist for handle: " + bad);
+    }
+    EXPECT_EQ(thrown([&] { registry.make_permanent("Plot@VBA_1@z", ""); }),
+              "#Err: can't find version in handle: Plot@VBA_1@z");
+    EXPECT_EQ(registry.permanent_counter(), 1);
+
+    EXPECT_EQ(registry.make_permanent("Plot@@VBA_0_0@0", "Chart"), "Chart@VBA_2@0");
+    // A permanent entry moves on to the next number.
+    EXPECT_EQ(registry.make_permanent("Chart@VBA_2@0", ""), "Chart@VBA_3@0");
+    EXPECT_EQ(registry.find_entry("VBA_2"), nullptr);
+    EXPECT_NE(registry.find_entry("VBA_3"), nullptr);
+    // The cell key is free again for a new plot.
+    EXPECT_EQ(registry.create_plot("Plot", "C5_896", false, 300, 200), "Plot@C5_896@0");
+    EXPECT_NE(registry.find_entry("C5_896")->plot.get(), plot);
+}
+
+TEST_F(RegistryWithStandin, PlotWithoutPipeIsReportedNotActedOn) {
+    boost::shared_ptr<Plot> pipeless;
+    {
+        NoNewDescriptors no_pipes;
+        pipeless.reset(new Plot(false, 300, 200));
+    }
+    ASSERT_EQ(pipeless->get_FILE(), nullptr);
+    plot_registry().file_entry("K1_1", pipeless);
+    bool acted = false;
+    const std::string result = with_plot("Plot@K1_1@0", "#Err: can't find Plot: ", [&](Plot&, const ResolvedHandle&) {
+        acted = true;
+        return std::string("acted");
+    });
+    EXPECT_EQ(result, "#Err: Plot proble NULL pointer");
+    EXPECT_FALSE(acted);
+    EXPECT_EQ(plot_registry().find_entry("K1_1")->count, 0);
+    plot_registry().erase_entry("K1_1");
+}
+
+TEST(RegistryWithGnuplot, EraseClosesGnuplotUnlessKept) {
+    PrivateTempFolder temp;
+    PlotRegistry registry;
+    const std::vector<int> before = descendants_named("gnuplot");
+    registry.create_plot("Plot", "A1_1", false, 300, 200);
+    registry.create_plot("Kept", "A2_1", true, 300, 200);
+    // Each started plot is one more gnuplot child; wait until both are up.
+    std::vector<int> both;
+    for (int i = 0; i < 200 && both.size() < before.size() + 2; ++i) {
+        usleep(25000);
+        both = descendants_named("gnuplot");
+    }
+    ASSERT_EQ(both.size(), before.size() + 2);
+
+    registry.erase_entry("A1_1");  // waits for that gnuplot to end
+    registry.erase_entry("A2_1");  // leaves the kept one running
+    const std::vector<int> after = descendants_named("gnuplot");
+    EXPECT_EQ(after.size(), before.size() + 1);
+    end_processes(after);
+}
