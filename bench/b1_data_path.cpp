@@ -1,0 +1,94 @@
+// B1, the data path: plot_Vectors into a pipe whose reader throws the data
+// away, against (a) fprintf("%f ") per value, (b) writing the identical bytes
+// already formatted, and (c) gnuplot-iostream sending the same rows.
+
+#include <cstdio>
+#include <iomanip>
+#include <string>
+
+#include <boost/tuple/tuple.hpp>
+#include <gnuplot-iostream.h>
+#include <korvel/korvel.h>
+
+#include "data_columns.h"
+#include "harness.h"
+
+using namespace korvel_bench;
+
+namespace {
+
+// (a): the plain C way, one fprintf per value.
+void fprintf_rows(std::FILE* pipe, const Columns& data) {
+    for (std::size_t r = 0; r < data.rows; ++r) {
+        for (std::size_t c = 0; c < data.used; ++c) {
+            std::fprintf(pipe, "%f ", data.column[c][r]);
+        }
+        std::fputc('\n', pipe);
+    }
+    std::fputs("e\n", pipe);
+    std::fflush(pipe);
+}
+
+// (c): gnuplot-iostream's send1d of the columns, set to the same fixed
+// notation with six decimals, so the rows carry the same text.
+void iostream_rows(Gnuplot& gp, Columns& d) {
+    auto& c = d.column;
+    switch (d.used) {
+        case 1: gp.send1d(c[0]); break;
+        case 2: gp.send1d(boost::tie(c[0], c[1])); break;
+        case 6: gp.send1d(boost::tie(c[0], c[1], c[2], c[3], c[4], c[5])); break;
+        default: throw std::logic_error("unsupported column count");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse_options(argc, argv);
+    const std::string sink = shell_quoted(sibling_program("korvel-bench-sink"));
+
+    KORVEL::set_path_exe(sink);
+    KORVEL::Plot plot;
+    std::FILE* c_pipe = ::popen(sink.c_str(), "we");
+    std::FILE* bytes_pipe = ::popen(sink.c_str(), "we");
+    Gnuplot gp(sink);
+    gp << std::fixed << std::setprecision(6);
+    if (plot.get_FILE() == nullptr || c_pipe == nullptr || bytes_pipe == nullptr) {
+        std::fprintf(stderr, "cannot start the sink %s\n", sink.c_str());
+        return 1;
+    }
+
+    print_header("B1 data path: plot_Vectors into a draining pipe (target: ≥ 5× faster than (a))",
+                 {"columns × rows", "vs (a) fprintf \"%f \"", "vs (b) pre-formatted bytes", "vs (c) gnuplot-iostream",
+                  "Korvel MB/s", "target"});
+    const std::size_t row_counts[] = {1000, 100000, 1000000};
+    const std::size_t column_counts[] = {1, 2, 6};
+    for (const std::size_t rows : row_counts) {
+        if (options.quick && rows > 1000) {
+            break;
+        }
+        for (const std::size_t used : column_counts) {
+            Columns data = random_columns(used, rows);
+            const std::string block = printf_block(data);
+            auto& v = data.column;
+            const std::vector<Case> cases = {
+                {"korvel", [&] { plot.plot_Vectors(nullptr, v[0], v[1], v[2], v[3], v[4], v[5]); }},
+                {"fprintf", [&] { fprintf_rows(c_pipe, data); }},
+                {"bytes",
+                 [&] {
+                     std::fwrite(block.data(), 1, block.size(), bytes_pipe);
+                     std::fflush(bytes_pipe);
+                 }},
+                {"gnuplot-iostream", [&] { iostream_rows(gp, data); }},
+            };
+            const std::vector<double> t = median_seconds(cases, options);
+            const double speedup = t[1] / t[0];
+            print_row({std::to_string(used) + " × 10^" + std::to_string(rows == 1000 ? 3 : rows == 100000 ? 5 : 6),
+                       times(speedup) + " faster", times(t[0] / t[2]) + " the time", times(t[3] / t[0]) + " faster",
+                       fixed(static_cast<double>(block.size()) / t[0] / 1e6, 0), verdict(speedup >= 5.0)});
+        }
+    }
+    ::pclose(c_pipe);
+    ::pclose(bytes_pipe);
+    return 0;
+}
