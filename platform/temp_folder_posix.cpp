@@ -1,5 +1,6 @@
 #include "platform/temp_folder.h"
 
+#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,15 @@ std::string system_temp_folder() {
     std::string base = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
     while (base.size() > 1 && base.back() == '/') {
         base.pop_back();
+    }
+    // gnuplot resolves the folder after its own cd commands, so a relative
+    // TMPDIR is made absolute against the host's folder now.
+    if (base.front() != '/') {
+        char here[PATH_MAX];
+        if (::getcwd(here, sizeof here) == nullptr) {
+            return std::string();
+        }
+        base = std::string(here) + "/" + base;
     }
     const uid_t uid = ::getuid();
     const std::string folder = base + "/korvel-" + std::to_string(uid);

@@ -102,6 +102,13 @@ TEST(Paths, SystemTempFolderIsPrivate) {
     }
     EXPECT_EQ(fs::status(base.path() / "fresh" / own).permissions() & fs::perms::all, fs::perms::owner_all);
 
+    // A relative TMPDIR is taken from the current folder and made absolute.
+    const fs::path here = fs::current_path();
+    fs::current_path(base.path());
+    set_environment("TMPDIR", "fresh");
+    EXPECT_EQ(platform::system_temp_folder(), (base.path() / "fresh" / own).string() + "/");
+    fs::current_path(here);
+
     if (getuid() == 0) {  // only root can make a folder that belongs to someone else
         fs::create_directories(base.path() / "foreign" / own);
         ASSERT_EQ(chown((base.path() / "foreign" / own).c_str(), 65534, 65534), 0);
