@@ -13,6 +13,7 @@
 #include "host/coerce.h"
 #include "host/module_loader.h"
 #include "host/oper_codec.h"
+#include "host/wizard_window.h"
 #include "xlkit/xl_types.h"
 
 namespace xlhost {
@@ -286,6 +287,7 @@ int on_wizard() { return active && active->wizard ? 1 : 0; }
 }  // namespace
 
 Host::State::~State() {
+  if (wizard) show_wizard_window(false);
   if (callbacks) {
     if (auto install = reinterpret_cast<Install>(module_symbol(callbacks, "xlhost_install"))) {
       install(nullptr, nullptr, nullptr);
@@ -634,7 +636,10 @@ Value Host::call(const std::string& excel_name, const std::vector<Value>& args) 
 
 void Host::set_caller(const Caller& caller) { state_->caller = caller; }
 void Host::set_caller_as_ref(bool as_ref) { state_->caller_as_ref = as_ref; }
-void Host::set_wizard_open(bool open) { state_->wizard = open; }
+void Host::set_wizard_open(bool open) {
+  show_wizard_window(open);
+  state_->wizard = open;
+}
 void Host::set_addin_name(const std::string& path) { state_->addin_name = path; }
 void Host::set_main_window(std::uintptr_t hwnd) { state_->main_window = hwnd; }
 

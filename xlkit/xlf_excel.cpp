@@ -19,6 +19,7 @@ class TempArena {
  public:
   void* allocate(std::size_t bytes) {
     bytes = round_up(std::max<std::size_t>(bytes, 1));
+    in_use_ += bytes;
     if (bytes > chunk_bytes / 4) return new_block(bytes);
     if (blocks_.empty() || used_ + bytes > chunk_bytes || last_is_large_) {
       new_block(chunk_bytes);
@@ -30,7 +31,10 @@ class TempArena {
     return p;
   }
 
+  std::size_t in_use() const { return in_use_; }
+
   void clear() {
+    in_use_ = 0;
     if (!blocks_.empty() && first_is_chunk_) {
       blocks_.resize(1);
       used_ = 0;
@@ -58,6 +62,7 @@ class TempArena {
   };
   std::vector<std::unique_ptr<unsigned char, Delete>> blocks_;
   std::size_t used_ = 0;
+  std::size_t in_use_ = 0;
   bool last_is_large_ = false;
   bool first_is_chunk_ = false;
 };
@@ -117,6 +122,11 @@ void* XlfExcel::temp_memory(std::size_t bytes) {
   return state_->arena.allocate(bytes);
 }
 
+std::size_t XlfExcel::temp_memory_in_use() {
+  KORVEL::platform::TempMemoryLock lock;
+  return state_->arena.in_use();
+}
+
 bool XlfExcel::is_called_by_function_wizard() {
   if (!state_->bound) bind();
   const bool low_word_only = version() == 4;
@@ -156,12 +166,15 @@ int XlfExcel::call_code(int xlfn, XlfOper& result, const std::vector<const XlfOp
   std::vector<void*> raw;
   raw.reserve(args.size());
   for (const XlfOper* a : args) raw.push_back(a ? a->get() : nullptr);
+  // xlFree answers nothing to give back; every other success may hold
+  // Excel's memory.
   int code;
+  const bool answer_is_excels = xlfn != xl::xlFree;
   if (v == 12) {
     auto* out = static_cast<xl::XLOPER12*>(result.value_);
     out->xltype = xl::xltypeMissing;
     code = state_->callback12(xlfn, static_cast<int>(raw.size()), reinterpret_cast<xl::XLOPER12**>(raw.data()), out);
-    if (code == xl::xlretSuccess) {
+    if (code == xl::xlretSuccess && answer_is_excels) {
       out->xltype |= xl::xlbitXLFree;
       result.excel_owned_ = true;
     }
@@ -169,7 +182,7 @@ int XlfExcel::call_code(int xlfn, XlfOper& result, const std::vector<const XlfOp
     auto* out = static_cast<xl::XLOPER*>(result.value_);
     out->xltype = xl::xltypeMissing;
     code = state_->excel4v(xlfn, out, static_cast<int>(raw.size()), reinterpret_cast<xl::XLOPER**>(raw.data()));
-    if (code == xl::xlretSuccess) {
+    if (code == xl::xlretSuccess && answer_is_excels) {
       out->xltype |= xl::xlbitXLFree;
       result.excel_owned_ = true;
     }

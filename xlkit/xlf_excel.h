@@ -33,6 +33,8 @@ class XlfExcel {
   // A block of at least `bytes` bytes, aligned for any value, that lives until
   // the next free_memory. Throws std::bad_alloc when memory runs out.
   void* temp_memory(std::size_t bytes);
+  // Bytes handed out since the last free_memory.
+  std::size_t temp_memory_in_use();
 
   // True while Excel's function wizard is open.
   bool is_called_by_function_wizard();

@@ -1,0 +1,90 @@
+// The emulator's own checks: broken toy functions must fail loudly.
+#include <string>
+
+#include "tests/host/host_fixture.h"
+
+using xlhost::HostError;
+using xlhost::Value;
+
+namespace {
+
+// The HostError message of calling `name`, or "" if it did not throw.
+std::string breach_of(xlhost::Host& host, const std::string& name, const std::vector<Value>& args = {}) {
+  try {
+    host.call(name, args);
+  } catch (const HostError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+class Breach : public ToyHost {};
+INSTANTIATE_MODE(Breach);
+
+TEST_P(Breach, MalformedCountedStringIsCaught) {
+  open();
+  const std::string what = breach_of(*host, "ToyBadString");
+  EXPECT_NE(what.find("ToyBadString returned a malformed value"), std::string::npos) << what;
+  EXPECT_NE(what.find(v12() ? "length 40000" : "null pointer"), std::string::npos) << what;
+}
+
+TEST_P(Breach, FreeingTwiceIsCaught) {
+  open();
+  const std::string what = breach_of(*host, "ToyFreeTwice");
+  EXPECT_NE(what.find("came back through xlFree twice"), std::string::npos) << what;
+}
+
+TEST_P(Breach, FreeingAnArgumentIsCaught) {
+  open();
+  for (const Value& arg : {Value::text("abc"), Value::number(1)}) {
+    const std::string what = breach_of(*host, "ToyFreeArgument", {arg});
+    EXPECT_NE(what.find("does not own"), std::string::npos) << arg.describe() << ": " << what;
+  }
+}
+
+TEST_P(Breach, KeepingExcelMemoryIsCaught) {
+  open();
+  const std::string what = breach_of(*host, "ToyLeak");
+  EXPECT_NE(what.find("never came back through xlFree (xlGetName in ToyLeak)"), std::string::npos) << what;
+}
+
+TEST_P(Breach, AResultMustStayReadableUntilTheNextCall) {
+  open();
+  EXPECT_EQ(host->call("ToyStatic", {}), Value::text("abc"));
+  EXPECT_EQ(breach_of(*host, "ToyText", {Value::text("fine")}), "") << "unchanged bytes pass";
+  EXPECT_EQ(host->call("ToyStatic", {}), Value::text("abc"));
+  auto scribble = reinterpret_cast<void (*)()>(host->symbol("toy_scribble"));
+  ASSERT_NE(scribble, nullptr);
+  scribble();
+  const std::string what = breach_of(*host, "ToyText", {Value::text("next")});
+  EXPECT_NE(what.find("returned by ToyStatic changed before the next call"), std::string::npos) << what;
+}
+
+TEST_P(Breach, CallingExcelWhileLoadingIsCaught) {
+  host.reset();
+  try {
+    xlhost::Host loading(LOAD_CALL_ADDIN, GetParam());
+    FAIL() << "the host accepted a callback made while loading";
+  } catch (const HostError& e) {
+    EXPECT_NE(std::string(e.what()).find("outside xlAutoOpen"), std::string::npos) << e.what();
+  }
+}
+
+TEST(HostModes, OneHostAtATimeAndTheModeStaysForTheProcess) {
+  for (int round = 0; round < 2; ++round) {
+    xlhost::Host host(TOY_ADDIN, XLHOST_TEST_MODE);
+    EXPECT_THROW(xlhost::Host(TOY_ADDIN, XLHOST_TEST_MODE), HostError);
+    ASSERT_EQ(host.auto_open(), 1);
+    EXPECT_EQ(host.registrations().front().type_text(), XLHOST_TEST_MODE == xlhost::Mode::excel12 ? "QQ" : "PP");
+  }
+  if (XLHOST_TEST_MODE == xlhost::Mode::excel12) {
+    try {
+      xlhost::Host version4(TOY_ADDIN, xlhost::Mode::excel4);
+      FAIL() << "a version-4 host after a version-12 one would still offer MdCallBack12";
+    } catch (const HostError& e) {
+      EXPECT_NE(std::string(e.what()).find("still exports MdCallBack12"), std::string::npos) << e.what();
+    }
+  }
+}
