@@ -32,7 +32,7 @@ TEST(Road, CreateCommandVectorsArrowWithGnuplot) {
         gnuplot_prints(book, handle, {"GPVAL_DATA_X_MIN", "GPVAL_DATA_X_MAX", "GPVAL_DATA_Y_MIN", "GPVAL_DATA_Y_MAX"});
     EXPECT_EQ(printed, (std::vector<std::string>{"1.0", "4.0", "-2.0", "20.5"}));
     EXPECT_EQ(handle, "Plot@C5_896@11");
-    book.call("PlotCommand", {t(handle), t("save set '" + saved.string() + "'")});
+    book.call("PlotCommand", {t(handle), t("save set " + single_quoted(saved.string()))});
     std::string settings;
     for (int i = 0; i < 200 && settings.find("set label 2") == std::string::npos; ++i) {
         settings = read_file(saved);

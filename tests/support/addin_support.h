@@ -100,6 +100,13 @@ inline std::vector<std::string> wait_for_lines(const fs::path& file, std::size_t
     return found;
 }
 
+// The text as a gnuplot single-quoted string: each quote doubled.
+inline std::string single_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
 // Has the plot behind `handle` print each expression into a file through
 // PlotCommand, and returns the printed lines. `handle` becomes the newest
 // handle (each command raises the version).
@@ -110,7 +117,7 @@ inline std::vector<std::string> gnuplot_prints(Workbook& book, std::string& hand
     auto send = [&](const std::string& command) {
         handle = book.call("PlotCommand", {t(handle), t(command)});
     };
-    send("set print '" + file.string() + "'");
+    send("set print " + single_quoted(file.string()));
     for (const std::string& e : expressions) send("print " + e);
     send("set print");
     return wait_for_lines(file, expressions.size());

@@ -1,0 +1,63 @@
+#ifndef KORVEL_TESTS_WINDOWS_ADDIN_FIXTURE_H
+#define KORVEL_TESTS_WINDOWS_ADDIN_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "tests/windows/windows_support.h"
+#include "xlkit/xl_types.h"
+
+namespace korvel_win {
+
+// The built XLL loaded (LoadLibrary) and opened by the host emulator under
+// the mode of the test's parameter, with the stand-in as its gnuplot and a
+// scratch folder as its temporary folder.
+class AddinTest : public ::testing::TestWithParam<xlhost::Mode> {
+protected:
+    void SetUp() override {
+        host = std::make_unique<xlhost::Host>(KORVEL_XLL_PATH, GetParam());
+        ASSERT_EQ(host->auto_open(), 1);
+        set_text(set_path_exe_symbol, standin.command());
+        set_text(set_path_temp_symbol, scratch.folder());
+    }
+    void TearDown() override { host.reset(); }  // unloads the XLL: its plots close
+
+    bool v12() const { return GetParam() == xlhost::Mode::excel12; }
+
+    void set_text(const char* symbol, const std::string& text) {
+        auto set = reinterpret_cast<SetText>(host->symbol(symbol));
+        ASSERT_NE(set, nullptr) << symbol;
+        set(text);
+    }
+
+    std::string text_of(const xlhost::Value& v) {
+        EXPECT_EQ(v.kind, xlhost::Value::Kind::text) << v.describe();
+        return v.text_value;
+    }
+    std::string call_text(const std::string& name, const std::vector<xlhost::Value>& args = {}) {
+        return text_of(host->call(name, args));
+    }
+
+    // Ends every plot by unloading the XLL; the stand-in's log is then complete.
+    void unload() { host.reset(); }
+
+    Scratch scratch;
+    StandinGnuplot standin{scratch, "answer=\"forty two\"\n"};
+    std::unique_ptr<xlhost::Host> host;
+};
+
+inline std::string mode_name(const ::testing::TestParamInfo<xlhost::Mode>& info) {
+    return info.param == xlhost::Mode::excel12 ? "Excel12" : "Excel4";
+}
+
+#define KORVEL_BOTH_MODES(suite)                                                                              \
+    INSTANTIATE_TEST_SUITE_P(Mode, suite, ::testing::Values(xlhost::Mode::excel12, xlhost::Mode::excel4), \
+                             korvel_win::mode_name)
+
+}  // namespace korvel_win
+
+#endif

@@ -1,0 +1,80 @@
+// The exact bytes the XLL sends through _popen's text-mode pipe on Windows:
+// the golden command streams (kept with LF line ends in tests/golden) with
+// every line end as CR LF, and the exchange-file path of the value queries
+// with every backslash doubled inside its double quotes.
+#include "tests/windows/addin_fixture.h"
+
+using korvel_win::AddinTest;
+namespace fs = std::filesystem;
+using korvel_win::crlf;
+using korvel_win::golden;
+using xlhost::Value;
+
+namespace {
+
+std::string doubled_backslashes(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        out += c;
+        if (c == '\\') out += '\\';
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_P(AddinTest, CommandStreamMatchesTheGoldenOneWithCrLf) {
+    // The folder text of the golden files: every character that needs care
+    // in gnuplot quoting.
+    set_text(korvel_win::set_path_temp_symbol, "/korvel-golden/O'Brien \"q\"\\/");
+    std::string h = call_text("PlotCreate");
+    for (const char* command : {"set xrange [0:10]", "", "plot sin(x) title \"a\\\"b\""}) {
+        h = call_text("PlotCommand", {Value::text(h), Value::text(command)});
+    }
+    unload();
+    EXPECT_EQ(standin.log(), crlf(golden("startup_300x200.txt") + golden("commands.txt")));
+}
+
+TEST_P(AddinTest, StartupSizeAndDataRowsCarryCrLf) {
+    std::string h = call_text("PlotCreate", {Value::text("Plot"), Value::missing(), Value::number(640),
+                                             Value::number(480)});
+    h = call_text("PlotVec", {Value::text(h), Value::missing(), Value::number_column({1, 2}),
+                              Value::number_column({10, 20.5})});
+    unload();
+    const std::string log = standin.log();
+    EXPECT_NE(log.find("set terminal wxt 0 size 640,480\r\nbind 5 load '"), std::string::npos) << log;
+    EXPECT_NE(log.find(crlf(golden("vectors.txt").substr(0, golden("vectors.txt").find("e\n") + 2))),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(korvel_win::only_crlf(log)) << log;
+}
+
+// The temporary folder is a real Windows folder whose text also holds two
+// adjacent backslashes: the query line carries each of them doubled, and
+// the stand-in, reading the line as gnuplot would, finds the file.
+TEST_P(AddinTest, QueryLinesDoubleEveryBackslashOfTheTempFolder) {
+    fs::create_directories(scratch.path() / "a" / "b");
+    const std::string temp = scratch.folder() + "a\\\\b\\";
+    set_text(korvel_win::set_path_temp_symbol, temp);
+    const std::string h = call_text("PlotCreate");
+    EXPECT_EQ(call_text("PlotCurrentDir", {Value::text(h)}), fs::current_path().string() + "\\");
+    unload();
+    const std::string log = standin.log();
+    const std::string exchange = temp + "ravelin_temp.txt";
+    EXPECT_NE(log.find("set print \"" + doubled_backslashes(exchange) + "\"\r\n"), std::string::npos) << log;
+    EXPECT_NE(doubled_backslashes(exchange).find("a\\\\\\\\b"), std::string::npos);
+    EXPECT_NE(log.find("bind 5 load '" + temp + "mouse_keep_1.gnu'\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(korvel_win::only_crlf(log)) << log;
+}
+
+// A gnuplot that cannot start: cmd.exe runs and reports the missing program,
+// the pipe stays valid, and nothing the add-in does afterwards hurts Excel.
+TEST_P(AddinTest, MissingGnuplotIsReportedAndHarmless) {
+    set_text(korvel_win::set_path_exe_symbol, "\"" + scratch.folder() + "no such folder\\gnuplot.exe\"");
+    const std::string h = call_text("PlotCreate");
+    ASSERT_EQ(h.rfind("Plot@", 0), 0u) << h;
+    const std::string h1 = call_text("PlotCommand", {Value::text(h), Value::text("plot x")});
+    EXPECT_EQ(call_text("PlotCurrentDir", {Value::text(h1)}),
+              "#Err: can't syncronize current folder for gnuplot and DLL");
+    EXPECT_EQ(call_text("PlotRemove", {Value::text(h1)}), h1 + " removed");
+}

@@ -1,0 +1,123 @@
+#ifndef KORVEL_TESTS_WINDOWS_WINDOWS_SUPPORT_H
+#define KORVEL_TESTS_WINDOWS_WINDOWS_SUPPORT_H
+
+// Helpers for the tests that run the built XLL under Wine (or Windows).
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace korvel_win {
+
+namespace fs = std::filesystem;
+
+// Mangled names of the KORVEL path settings, as the XLL exports them.
+constexpr char set_path_exe_symbol[] =
+    "_ZN6KORVEL12set_path_exeERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE";
+constexpr char set_path_temp_symbol[] =
+    "_ZN6KORVEL13set_path_tempERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE";
+constexpr char get_path_temp_symbol[] = "_ZN6KORVEL13get_path_tempB5cxx11Ev";
+constexpr char initialization_var_symbol[] = "_ZN6KORVEL4Plot18initialization_varE";
+using SetText = void (*)(const std::string&);
+using GetText = std::string (*)();
+
+// The user's temporary folder as the system reports it, in the ANSI code page.
+inline std::string system_temp_folder() {
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD n = ::GetTempPathA(sizeof buffer, buffer);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+}
+
+inline std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const fs::path& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+// What a text file written in text mode holds on Windows: every LF as CR LF.
+inline std::string crlf(const std::string& lf_text) {
+    std::string out;
+    for (const char c : lf_text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// A golden file of tests/golden (kept with LF line ends).
+inline std::string golden(const std::string& name) { return read_file(fs::path(KORVEL_GOLDEN_DIR) / name); }
+
+// Sets a variable for this process and the programs it starts.
+inline void set_environment(const char* name, const std::string& value) { ::_putenv_s(name, value.c_str()); }
+
+// A fresh folder under the system's temporary folder, with blanks in its
+// name, removed with everything in it at the end of the test.
+class Scratch {
+public:
+    Scratch() {
+        static int serial = 0;
+        for (;;) {
+            path_ = fs::path(system_temp_folder()) /
+                    ("korvel win " + std::to_string(::GetCurrentProcessId()) + " " + std::to_string(++serial));
+            if (fs::create_directory(path_)) break;
+        }
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    const fs::path& path() const { return path_; }
+    // The folder as a Korvel folder text: backslashes, one at the end.
+    std::string folder() const { return path_.string() + "\\"; }
+
+private:
+    fs::path path_;
+};
+
+// The recording stand-in for gnuplot, copied into a folder whose name holds
+// a blank, so that cmd.exe must take the quoted path as one word. It logs to
+// log() and answers queries from the given variable table.
+class StandinGnuplot {
+public:
+    explicit StandinGnuplot(const Scratch& scratch, const std::string& variables = "")
+        : exe_(scratch.path() / "stand in" / "gnuplot.exe"), log_(scratch.path() / "standin.log") {
+        fs::create_directories(exe_.parent_path());
+        fs::copy_file(KORVEL_STANDIN_EXE, exe_, fs::copy_options::overwrite_existing);
+        const fs::path table = scratch.path() / "standin.vars";
+        write_file(table, variables);
+        set_environment("KORVEL_STANDIN_LOG", log_.string());
+        set_environment("KORVEL_STANDIN_VARS", table.string());
+    }
+
+    // The path_exe text that starts it: the quoted path.
+    std::string command() const { return "\"" + exe_.string() + "\""; }
+    std::string log() const { return read_file(log_); }
+    bool started() const { return fs::exists(log_); }
+
+private:
+    fs::path exe_;
+    fs::path log_;
+};
+
+// True when every line end of the text is CR LF.
+inline bool only_crlf(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+    }
+    return true;
+}
+
+}  // namespace korvel_win
+
+#endif

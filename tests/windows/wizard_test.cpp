@@ -1,0 +1,132 @@
+// The function-wizard test on Windows. Excel's wizard is a visible window of
+// a "bosa_sdm_XL..." class in Excel's own process; up to Excel 2010 its
+// parent is Excel's main window, from Excel 2013 on a workbook window. The
+// add-in counts such a window in its own process, and one in another
+// process only when Excel's main window is its parent.
+#include <cstdint>
+
+#include "tests/windows/addin_fixture.h"
+
+using korvel_win::AddinTest;
+namespace fs = std::filesystem;
+using xlhost::Value;
+
+namespace {
+
+constexpr char called_from_wizard[] = "Called from wizard";
+
+int startups(const std::string& log) {
+    int n = 0;
+    for (std::size_t at = log.find("set output\r\n"); at != std::string::npos; at = log.find("set output\r\n", at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// A top-level window of this process, destroyed with the object.
+class Window {
+public:
+    Window(const char* class_name, bool visible, HWND owner = nullptr) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.hInstance = ::GetModuleHandleA(nullptr);
+        wc.lpszClassName = class_name;
+        ::RegisterClassA(&wc);
+        handle_ = ::CreateWindowExA(0, class_name, "", WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 0, 100, 100, owner,
+                                    nullptr, wc.hInstance, nullptr);
+    }
+    ~Window() { ::DestroyWindow(handle_); }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    HWND handle() const { return handle_; }
+
+private:
+    HWND handle_;
+};
+
+// The helper program's wizard-class window, owned by `owner` (or by none),
+// shown in another process while the object lives.
+class ForeignWizard {
+public:
+    explicit ForeignWizard(HWND owner) {
+        const std::string tag = std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++serial_);
+        const std::string ready_name = "korvel-wizard-ready-" + tag;
+        const std::string done_name = "korvel-wizard-done-" + tag;
+        ready_ = ::CreateEventA(nullptr, TRUE, FALSE, ready_name.c_str());
+        done_ = ::CreateEventA(nullptr, TRUE, FALSE, done_name.c_str());
+        std::string line = "\"" + std::string(KORVEL_WIZARD_HELPER) + "\" " +
+                           std::to_string(reinterpret_cast<std::uintptr_t>(owner)) + " " + ready_name + " " + done_name;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        started_ = ::CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_);
+        shown_ = started_ && ::WaitForSingleObject(ready_, 30000) == WAIT_OBJECT_0;
+    }
+    ~ForeignWizard() {
+        ::SetEvent(done_);
+        if (started_) {
+            ::WaitForSingleObject(process_.hProcess, 30000);
+            ::CloseHandle(process_.hProcess);
+            ::CloseHandle(process_.hThread);
+        }
+        ::CloseHandle(ready_);
+        ::CloseHandle(done_);
+    }
+    ForeignWizard(const ForeignWizard&) = delete;
+    ForeignWizard& operator=(const ForeignWizard&) = delete;
+    bool shown() const { return shown_; }
+
+private:
+    static inline int serial_ = 0;
+    HANDLE ready_;
+    HANDLE done_;
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+    bool shown_ = false;
+};
+
+}  // namespace
+
+TEST_P(AddinTest, OpenWizardAnswersWithoutStartingGnuplot) {
+    host->set_wizard_open(true);
+    EXPECT_EQ(call_text("PlotCreate"), called_from_wizard);
+    EXPECT_EQ(call_text("PlotCommand", {Value::text("Plot@A1_1@0"), Value::text("plot x")}), called_from_wizard);
+    host->set_wizard_open(false);
+    EXPECT_EQ(call_text("PlotCreate").rfind("Plot@", 0), 0u);
+    unload();  // waits for the one gnuplot that was started
+    EXPECT_EQ(startups(standin.log()), 1);
+}
+
+TEST_P(AddinTest, WizardClassMatchesWhateverItsCase) {
+    Window wizard("Bosa_Sdm_Xl12", true);
+    ASSERT_NE(wizard.handle(), nullptr);
+    EXPECT_EQ(call_text("PlotCreate"), called_from_wizard);
+}
+
+TEST_P(AddinTest, OtherWindowsAreNotTheWizard) {
+    Window hidden("bosa_sdm_XL9", false);
+    Window other_dialog("bosa_sdm_Mso96", true);
+    Window near_miss("bosa_sdm_X", true);
+    ASSERT_NE(hidden.handle(), nullptr);
+    ASSERT_NE(other_dialog.handle(), nullptr);
+    ASSERT_NE(near_miss.handle(), nullptr);
+    EXPECT_EQ(call_text("PlotCreate").rfind("Plot@", 0), 0u);
+}
+
+// Under version 4 Excel answers only the low 16 bits of its main window's
+// handle; the comparison then uses those.
+TEST_P(AddinTest, WindowOfAnotherProcessCountsOnlyWithExcelsMainWindowAsParent) {
+    Window main_window("XLMAIN", false);
+    ASSERT_NE(main_window.handle(), nullptr);
+    host->set_main_window(reinterpret_cast<std::uintptr_t>(main_window.handle()));
+    {
+        ForeignWizard unowned(nullptr);
+        ASSERT_TRUE(unowned.shown());
+        EXPECT_EQ(call_text("PlotCreate").rfind("Plot@", 0), 0u);
+    }
+    EXPECT_EQ(host->callback_count(xl::xlGetHwnd), 1u);
+    {
+        ForeignWizard owned(main_window.handle());
+        ASSERT_TRUE(owned.shown());
+        EXPECT_EQ(call_text("PlotCreate"), called_from_wizard);
+    }
+}
