@@ -92,6 +92,11 @@ struct Host::State {
   std::string breach;
 
   std::vector<Registration> registrations;
+  struct Callable {
+    std::size_t registration;
+    void* procedure;
+  };
+  std::unordered_map<std::string, Callable> callable;  // by lower-case Excel name; the latest wins
   Caller caller;
   bool caller_as_ref = false;
   bool wizard = false;
@@ -400,8 +405,10 @@ int Host::State::do_register(int count, Oper** args, Oper* result) {
       letters_ok = false;
     }
   }
-  r.accepted = letters_ok && !r.function_text().empty() && module_symbol(addin, r.procedure()) != nullptr;
+  void* procedure = module_symbol(addin, r.procedure());
+  r.accepted = letters_ok && !r.function_text().empty() && procedure != nullptr;
   if (r.accepted) {
+    callable[lower(r.function_text())] = Callable{registrations.size(), procedure};
     r.register_id = next_register_id++;
     *result = Oper{};
     result->xltype = xl::xltypeNum;
@@ -596,10 +603,10 @@ const std::vector<Registration>& Host::registrations() const { return state_->re
 
 Value Host::call(const std::string& excel_name, const std::vector<Value>& args) {
   State& s = *state_;
-  const std::string wanted = lower(excel_name);
-  auto reg = std::find_if(s.registrations.rbegin(), s.registrations.rend(),
-                          [&](const Registration& r) { return r.accepted && lower(r.function_text()) == wanted; });
-  if (reg == s.registrations.rend()) throw HostError("no registered function " + excel_name);
+  auto found = s.callable.find(lower(excel_name));
+  if (found == s.callable.end()) throw HostError("no registered function " + excel_name);
+  const Registration* reg = &s.registrations[found->second.registration];
+  void* fn = found->second.procedure;
   std::string letters = reg->type_text();
   letters.erase(std::find_if(letters.begin(), letters.end(), [](char c) { return c != 'P' && c != 'Q'; }),
                 letters.end());
@@ -608,13 +615,12 @@ Value Host::call(const std::string& excel_name, const std::vector<Value>& args) 
     throw HostError(excel_name + " takes " + std::to_string(n) + " arguments, not " + std::to_string(args.size()));
   }
   if (n > max_arguments) throw HostError(excel_name + " has more arguments than the emulator can pass");
-  void* fn = module_symbol(s.addin, reg->procedure());
-  if (!fn) throw HostError("the add-in no longer exports " + reg->procedure());
 
   s.argument_blocks.clear();
   std::vector<void*> raw(n);
+  static const Value omitted;
   for (std::size_t i = 0; i < n; ++i) {
-    const Value& v = i < args.size() ? args[i] : Value();
+    const Value& v = i < args.size() ? args[i] : omitted;
     if (letters[i + 1] == 'Q') {
       auto* op = reinterpret_cast<xl::XLOPER12*>(codec::allocate(s.argument_blocks, sizeof(xl::XLOPER12)));
       codec::fill(*op, v, s.argument_blocks);

@@ -100,6 +100,10 @@ class XlfOper {
 
  private:
   friend class XlfExcel;
+  // A kit-built scalar: `set` fills the XLOPER or XLOPER12 of the active version.
+  template <class Set>
+  static XlfOper scalar(Set set);
+
   void* value_ = nullptr;                    // XLOPER* or XLOPER12*
   std::unique_ptr<unsigned char[]> owned_;   // storage of a kit-built value
   bool excel_owned_ = false;                 // handed out by Excel: give back

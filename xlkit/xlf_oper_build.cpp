@@ -127,38 +127,34 @@ XlfOper XlfOper::text(std::string_view narrow, std::size_t max_length) {
   return result;
 }
 
-XlfOper XlfOper::number(double value) {
+template <class Set>
+XlfOper XlfOper::scalar(Set set) {
   XlfOper result;
   result.owned_.reset(new unsigned char[sizeof(xl::XLOPER12)]);
   if (XlfExcel::instance().excel12()) {
     auto* op = place<xl::XLOPER12>(result.owned_.get());
-    op->xltype = xl::xltypeNum;
-    op->val.num = value;
+    set(*op);
     result.value_ = op;
   } else {
     auto* op = place<xl::XLOPER>(result.owned_.get());
-    op->xltype = xl::xltypeNum;
-    op->val.num = value;
+    set(*op);
     result.value_ = op;
   }
   return result;
 }
 
+XlfOper XlfOper::number(double value) {
+  return scalar([value](auto& op) {
+    op.xltype = xl::xltypeNum;
+    op.val.num = value;
+  });
+}
+
 XlfOper XlfOper::integer(int value) {
-  XlfOper result;
-  result.owned_.reset(new unsigned char[sizeof(xl::XLOPER12)]);
-  if (XlfExcel::instance().excel12()) {
-    auto* op = place<xl::XLOPER12>(result.owned_.get());
-    op->xltype = xl::xltypeInt;
-    op->val.w = value;
-    result.value_ = op;
-  } else {
-    auto* op = place<xl::XLOPER>(result.owned_.get());
-    op->xltype = xl::xltypeInt;
-    op->val.w = static_cast<short>(value);
-    result.value_ = op;
-  }
-  return result;
+  return scalar([value](auto& op) {
+    op.xltype = xl::xltypeInt;
+    op.val.w = static_cast<decltype(op.val.w)>(value);
+  });
 }
 
 LPXLFOPER XlfOper::text_result(std::string_view narrow) {
