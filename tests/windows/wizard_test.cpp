@@ -91,8 +91,10 @@ TEST_P(AddinTest, OpenWizardAnswersWithoutStartingGnuplot) {
     EXPECT_EQ(call_text("PlotCreate"), called_from_wizard);
     EXPECT_EQ(call_text("PlotCommand", {Value::text("Plot@A1_1@0"), Value::text("plot x")}), called_from_wizard);
     host->set_wizard_open(false);
-    EXPECT_EQ(call_text("PlotCreate").rfind("Plot@", 0), 0u);
-    unload();  // waits for the one gnuplot that was started
+    // Another cell: a plot the wizard's call had made would not be reused.
+    host->set_caller(xlhost::Caller::cell(0x12345678, 1, 1));
+    EXPECT_EQ(call_text("PlotCreate").rfind("Plot@B2_", 0), 0u);
+    unload();  // waits for every gnuplot that was started
     EXPECT_EQ(startups(standin.log()), 1);
 }
 
