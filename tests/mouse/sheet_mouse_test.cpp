@@ -6,26 +6,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "host/host.h"
 #include "mouse_flow.h"
+#include "tests/support/text_file.h"
 #include "x11_driver.h"
 
 using namespace korvel_mouse;
 using xlhost::Value;
-
-namespace {
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
 
 TEST(SheetMouse, ArrowAndLabelFollowTheClickedPoints) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
@@ -60,7 +48,7 @@ TEST(SheetMouse, ArrowAndLabelFollowTheClickedPoints) {
         plot.command("set print");
         std::string answer;
         EXPECT_TRUE(poll_until(20, [&] {
-            answer = read_text(file);
+            answer = korvel_test::read_text_file(file);
             return answer.find('\n') != std::string::npos;
         })) << "gnuplot never answered";
         MousePoints m;

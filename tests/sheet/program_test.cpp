@@ -10,20 +10,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/text_file.h"
 
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using korvel_test::read_text_file;
+using korvel_test::write_text_file;
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -56,8 +50,8 @@ protected:
         int status = std::system(command.c_str());
         RunResult r;
         if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-        r.out = read_text(folder_ + "/out.csv");
-        r.err = read_text(folder_ + "/err.txt");
+        r.out = read_text_file(folder_ + "/out.csv");
+        r.err = read_text_file(folder_ + "/err.txt");
         return r;
     }
 
@@ -70,7 +64,7 @@ protected:
 // workbook asked for, with more than a handful of colours (an empty canvas
 // has one or two).
 void expect_plot_png(const std::string& file, int width, int height) {
-    std::string bytes = read_text(file);
+    std::string bytes = read_text_file(file);
     ASSERT_GT(bytes.size(), 8u) << file << " is missing or empty";
     EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n") << file;
     std::string command = "identify -format '%w %h %k' '" + file + "' 2>&1";
@@ -97,13 +91,13 @@ TEST_F(SheetProgram, RunsEachExampleToItsGridAndPicture) {
         SCOPED_TRACE(c.workbook);
         RunResult r = run(std::string("'" KORVEL_EXAMPLES_DIR "/") + c.workbook + ".csv'");
         EXPECT_EQ(r.exit_code, 0) << r.err;
-        std::string expected = read_text(std::string(KORVEL_SHEET_GOLDEN_DIR "/") + c.workbook + ".csv");
+        std::string expected = read_text_file(std::string(KORVEL_SHEET_GOLDEN_DIR "/") + c.workbook + ".csv");
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(r.out, replace_all(expected, "@FOLDER@", folder_ + "/"));
         expect_plot_png(path(c.picture), 640, 480);
     }
     // The data file the second workbook wrote holds its 21 rows of three columns.
-    std::string data = read_text(path("series.dat"));
+    std::string data = read_text_file(path("series.dat"));
     EXPECT_EQ(data.rfind("0.000000 84.600000 85.000000", 0), 0u) << data;
     EXPECT_NE(data.find("\n20.000000 27.400000 26.250000"), std::string::npos) << data;
     EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 21) << data;
@@ -135,7 +129,7 @@ TEST_F(SheetProgram, ReportsBadWorkbooksNamingTheCell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.csv);
-        write_text(path("book.csv"), c.csv);
+        write_text_file(path("book.csv"), c.csv);
         RunResult r = run("book.csv");
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -148,8 +142,8 @@ TEST_F(SheetProgram, FailsCleanlyWithoutFileOrAddin) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("korvel-sheet: absent.csv: cannot open absent.csv"), std::string::npos) << r.err;
 
-    write_text(path("book.csv"), "=PlotCreate()\n");
-    write_text(path("not-a-library.so"), "just text\n");
+    write_text_file(path("book.csv"), "=PlotCreate()\n");
+    write_text_file(path("not-a-library.so"), "just text\n");
     for (const std::string& addin : {path("missing.so"), path("not-a-library.so"), path("book.csv")}) {
         r = run("--addin '" + addin + "' book.csv");
         EXPECT_EQ(r.exit_code, 2) << addin;
@@ -168,8 +162,8 @@ TEST_F(SheetProgram, InstalledProgramLoadsTheLibraryBesideIt) {
     ASSERT_EQ(mkdir(path("bin").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(path("lib").c_str(), 0755), 0);
     ASSERT_EQ(std::system(("cp '" KORVEL_SHEET_PROGRAM "' '" + path("bin") + "/'").c_str()), 0);
-    write_text(path("lib/libkorvel.so"), "not a library\n");
-    write_text(path("book.csv"), "=PlotCreate()\n");
+    write_text_file(path("lib/libkorvel.so"), "not a library\n");
+    write_text_file(path("book.csv"), "=PlotCreate()\n");
     RunResult r = run("book.csv", path("bin/korvel-sheet"));
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find(folder_ + "/bin/../lib/libkorvel.so: the add-in will not load"), std::string::npos) << r.err;

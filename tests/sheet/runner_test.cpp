@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "tests/support/text_file.h"
 #include "tools/korvel-sheet/sheet_runner.h"
 
 using namespace korvel_sheet;
@@ -37,7 +37,7 @@ protected:
 
     std::string write(const std::string& csv) {
         std::string path = folder_ + "/book.csv";
-        std::ofstream(path, std::ios::binary) << csv;
+        korvel_test::write_text_file(path, csv);
         return path;
     }
 
