@@ -10,6 +10,7 @@
 // keep is never set here: a kept plot's gnuplot and pipe live on by design
 // until the host ends, which a long fuzzing run cannot afford.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,7 +21,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -205,8 +205,15 @@ std::vector<std::string> children() {
     if (DIR* dir = ::opendir("/proc")) {
         while (dirent* e = ::readdir(dir)) {
             if (std::atoi(e->d_name) <= 0) continue;
-            std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-            std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // Read with plain read(): a process that ends meanwhile makes the
+            // read fail, which a file stream would throw for.
+            char buffer[512] = {};
+            const int fd = ::open((std::string("/proc/") + e->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+            ::close(fd);
+            if (got <= 0) continue;
+            const std::string stat(buffer, static_cast<std::size_t>(got));
             const auto close = stat.rfind(')');
             if (close == std::string::npos) continue;
             char state = 0;
