@@ -63,7 +63,7 @@ struct Recorder {
 
 TEST(Evaluator, PassesArgumentsAsExcelDoesFromTheCallingCell) {
     Workbook book(read_csv(
-        "=Echo(),\"=echo(1,\"\"t\"\",TRUE,,B2,C2,A3:B4,D2)\",x\n"
+        "=Echo(),\"=echo(1,\"\"t\"\",TRUE,,B2,C2,A3:B4,D2,A3:A3,A3:A4)\",x\n"
         "7,,=ECHO(A1)\n"
         "1,2\n"
         "3,\n"));
@@ -74,7 +74,7 @@ TEST(Evaluator, PassesArgumentsAsExcelDoesFromTheCallingCell) {
     EXPECT_EQ(r.calls, (std::vector<std::string>{
                            "Echo@A1()",
                            "Echo@C2('v0')",
-                           "Echo@B1(1,'t',TRUE,missing,nil,'v1',2x2{1,2,3,nil},nil)",
+                           "Echo@B1(1,'t',TRUE,missing,nil,'v1',2x2{1,2,3,nil},nil,1,2x1{1,3})",
                        }));
     auto rows = book.evaluated_rows();
     EXPECT_EQ(rows[0], (CsvRow{"v0", "v2", "x"}));

@@ -57,7 +57,9 @@ ArgValue Evaluator::evaluate_argument(const Expr& e, const CellAddress& caller) 
         case Expr::Kind::boolean: a.scalar = CellValue::make_boolean(e.boolean); break;
         case Expr::Kind::reference: a.scalar = book_.value(e.range.first); break;
         case Expr::Kind::range:
-            if (range_cells(e.range) > max_range_cells) a.scalar = CellValue::make_error(ErrorCode::value);
+            // A one-cell range is a reference to that cell, and passes its value.
+            if (range_cells(e.range) == 1) a.scalar = book_.value(e.range.first);
+            else if (range_cells(e.range) > max_range_cells) a.scalar = CellValue::make_error(ErrorCode::value);
             else a = read_range(e.range);
             break;
         case Expr::Kind::name: a.scalar = CellValue::make_error(ErrorCode::name); break;
