@@ -524,7 +524,6 @@ Value Host::State::take_result(void* raw, const std::string& what) {
     return Value::error(xl::xlerrValue);
   }
   Value shown = codec::decode(op, reader(), caller.sheet_id);
-  if (shown.kind == Value::Kind::missing) shown = Value::number(0);  // Excel shows an omitted result as 0
   if (op.xltype & xl::xlbitXLFree) {
     give_back(&op);
   } else if (op.xltype & xl::xlbitDLLFree) {

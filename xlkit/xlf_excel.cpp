@@ -154,18 +154,30 @@ int XlfExcel::call_code(int xlfn, XlfOper& result, std::initializer_list<const X
   return call_code(xlfn, result, std::vector<const XlfOper*>(args));
 }
 
-int XlfExcel::call_code(int xlfn, XlfOper& result, const std::vector<const XlfOper*>& args) {
+int XlfExcel::call_code(int xlfn, XlfOper& answer, const std::vector<const XlfOper*>& args) {
   const int v = version();
   if (v == 0) throw std::runtime_error("Excel is not reachable: the host offers neither MdCallBack12 nor Excel4v");
-  result.release();
-  // A fresh value of the right size for Excel to write its answer into.
+  // A fresh value of the right size for Excel to write its answer into; the
+  // old answer goes only afterwards, as it may be one of the arguments.
+  XlfOper result;
   const std::size_t size = v == 12 ? sizeof(xl::XLOPER12) : sizeof(xl::XLOPER);
   result.owned_.reset(new unsigned char[size]());
   result.value_ = result.owned_.get();
-  result.excel_owned_ = false;
+  // An empty XlfOper goes to Excel as an omitted argument, never as null.
+  static xl::XLOPER12 missing12 = [] {
+    xl::XLOPER12 m{};
+    m.xltype = xl::xltypeMissing;
+    return m;
+  }();
+  static xl::XLOPER missing4 = [] {
+    xl::XLOPER m{};
+    m.xltype = xl::xltypeMissing;
+    return m;
+  }();
+  void* missing = v == 12 ? static_cast<void*>(&missing12) : static_cast<void*>(&missing4);
   std::vector<void*> raw;
   raw.reserve(args.size());
-  for (const XlfOper* a : args) raw.push_back(a ? a->get() : nullptr);
+  for (const XlfOper* a : args) raw.push_back(a && a->get() ? a->get() : missing);
   // xlFree answers nothing to give back; every other success may hold
   // Excel's memory.
   int code;
@@ -187,5 +199,6 @@ int XlfExcel::call_code(int xlfn, XlfOper& result, const std::vector<const XlfOp
       result.excel_owned_ = true;
     }
   }
+  answer = std::move(result);
   return code;
 }
