@@ -44,7 +44,7 @@ inline constexpr int max_nesting = 64;
 // Parses a formula field (it starts with "="). Throws FormulaSyntaxError.
 Expr parse_formula(std::string_view formula);
 
-// Calls every visitor for each reference and range in the expression tree.
+// Calls on_range with the range of every reference and range in the tree.
 template <class OnRange>
 void for_each_range(const Expr& e, OnRange&& on_range) {
     if (e.kind == Expr::Kind::reference || e.kind == Expr::Kind::range) on_range(e.range);
