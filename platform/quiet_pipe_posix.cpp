@@ -6,41 +6,78 @@
 
 namespace KORVEL::platform {
 
-void run_quietly(void (*write)(void* context), void* context) {
-    sigset_t pipe_only;
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
+namespace {
 
-    // A SIGPIPE already pending belongs to the host; only one raised by our
-    // own write may be taken away.
+sigset_t sigpipe_only() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
+}
+
+bool sigpipe_pending() {
     sigset_t pending;
     sigemptyset(&pending);
     sigpending(&pending);
-    const bool pending_before = sigismember(&pending, SIGPIPE) == 1;
+    return sigismember(&pending, SIGPIPE) == 1;
+}
 
+// Consumes a pending SIGPIPE, if there is one, without waiting.
+void take_pending_sigpipe(const sigset_t& pipe_only) {
+    const timespec no_wait{0, 0};
+    sigtimedwait(&pipe_only, nullptr, &no_wait);
+}
+
+// run_quietly for a write to stream, or to an unknown stream when it is null.
+// Each signal call costs a system call, as much as the write of a short
+// command line itself, so the usual case makes only the two that block and
+// restore SIGPIPE.
+void run_blocked(void (*write)(void* context), void* context, std::FILE* stream) {
+    const sigset_t pipe_only = sigpipe_only();
     sigset_t saved;
     pthread_sigmask(SIG_BLOCK, &pipe_only, &saved);
-    write(context);
-
-    if (!pending_before) {
-        sigemptyset(&pending);
-        sigpending(&pending);
-        if (sigismember(&pending, SIGPIPE) == 1) {
-            const timespec no_wait{0, 0};
-            sigtimedwait(&pipe_only, nullptr, &no_wait);
+    if (sigismember(&saved, SIGPIPE) == 1) {
+        // The host blocks SIGPIPE itself, so a pending one may be the host's;
+        // only one raised by our own write may be taken away.
+        const bool pending_before = sigpipe_pending();
+        write(context);
+        if (!pending_before && sigpipe_pending()) {
+            take_pending_sigpipe(pipe_only);
         }
+        return;  // the mask is as the host left it
+    }
+    // SIGPIPE was deliverable to this thread until now, so any pending one is
+    // ours. Only a failed write raises it, and stdio marks a stream whose
+    // write failed.
+    write(context);
+    if (stream == nullptr || std::ferror(stream) != 0) {
+        take_pending_sigpipe(pipe_only);
     }
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+}  // namespace
+
+void run_quietly(void (*write)(void* context), void* context) {
+    run_blocked(write, context, nullptr);
 }
 
 void quiet_write(std::FILE* stream, const char* data, std::size_t size) {
     if (stream == nullptr) {
         return;
     }
-    quietly([&] {
-        std::fwrite(data, 1, size, stream);
-        std::fflush(stream);
-    });
+    struct Bytes {
+        std::FILE* stream;
+        const char* data;
+        std::size_t size;
+    } bytes{stream, data, size};
+    run_blocked(
+        [](void* context) {
+            const Bytes& b = *static_cast<Bytes*>(context);
+            std::fwrite(b.data, 1, b.size, b.stream);
+            std::fflush(b.stream);
+        },
+        &bytes, stream);
 }
 
 }  // namespace KORVEL::platform
