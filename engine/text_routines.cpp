@@ -57,7 +57,10 @@ std::string number_text(Number number) {
 }  // namespace
 
 std::string to_text(int number) {
-    return number_text(number);
+    // A default stream writes an int as its plain decimal digits, and never
+    // fails at it; std::to_string writes the same without building a stream,
+    // which matters because every worksheet call makes a handle.
+    return std::to_string(number);
 }
 
 std::string to_text(double number) {

@@ -42,6 +42,16 @@ bool split_handle(const std::string& handle, std::string& name, std::string& key
 }
 
 int parse_int(const std::string& text) {
+    // Every call reads a handle's version: plain digits, read directly. Up to
+    // nine digits cannot overflow an int; anything else goes to the stream.
+    if (!text.empty() && text.size() <= 9 &&
+        text.find_first_not_of("0123456789") == std::string::npos) {
+        int number = 0;
+        for (const char c : text) {
+            number = number * 10 + (c - '0');
+        }
+        return number;
+    }
     std::istringstream in(text);
     int number = 0;
     if (!(in >> number)) {
