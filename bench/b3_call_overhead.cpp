@@ -1,0 +1,82 @@
+// B3, the cost of one call: one PlotCommand through the Excel host emulator
+// (argument marshalling, the frame, handle parse, registry lookup, the kit's
+// conversions, the write) against a bare fprintf and fflush of the same line
+// into the same kind of pipe.
+
+#include <cstdio>
+#include <string>
+
+#include <korvel/korvel.h>
+
+#include "harness.h"
+#include "workbook.h"
+#include "xlkit/xl_types.h"
+
+using namespace korvel_bench;
+
+namespace {
+
+// A text argument as Excel hands it to a worksheet function registered with
+// Q: a counted UTF-16 string (these texts are ASCII).
+struct ExcelText {
+    std::u16string units;
+    xl::XLOPER12 oper{};
+    explicit ExcelText(const std::string& ascii) {
+        units.push_back(static_cast<char16_t>(ascii.size()));
+        units.append(ascii.begin(), ascii.end());
+        oper.val.str = units.data();
+        oper.xltype = xl::xltypeStr;
+    }
+};
+
+using CommandEntry = xl::XLOPER12* (*)(xl::XLOPER12*, xl::XLOPER12*);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse_options(argc, argv);
+    const std::string sink = shell_quoted(sibling_program("korvel-bench-sink"));
+    KORVEL::set_path_exe(sink);
+
+    Workbook book;
+    const std::string handle = book.call("PlotCreate");
+    std::FILE* pipe = ::popen(sink.c_str(), "we");
+    if (pipe == nullptr) {
+        std::fprintf(stderr, "cannot start the sink %s\n", sink.c_str());
+        return 1;
+    }
+    const std::string line = "set xrange [0:10]";
+    const std::vector<xlhost::Value> args = {text(handle), text(line)};
+    const Case bare = {"fprintf+fflush", [&] {
+                           std::fprintf(pipe, "%s\n", line.c_str());
+                           std::fflush(pipe);
+                       }};
+    const std::vector<double> through = median_seconds(
+        {{"PlotCommand", [&] { book.host().call("PlotCommand", args); }}, bare}, options, 0.02);
+    book.host().check();
+
+    // Then the add-in's entry point called as Excel calls it, without the
+    // emulator's conversion of its own values into Excel's. These calls free
+    // the emulator's last result behind its back, so they come last.
+    const auto entry = reinterpret_cast<CommandEntry>(book.host().symbol("xlPlotCommand"));
+    ExcelText handle_arg(handle), line_arg(line);
+    const xl::XLOPER12* answer = entry(&handle_arg.oper, &line_arg.oper);
+    if (answer == nullptr || (answer->xltype & xl::xltypeMask) != xl::xltypeStr || answer->val.str[1] != u'P') {
+        std::fprintf(stderr, "xlPlotCommand did not answer a handle\n");
+        return 1;
+    }
+    const std::vector<double> direct_t =
+        median_seconds({{"entry point", [&] { entry(&handle_arg.oper, &line_arg.oper); }}, bare}, options, 0.02);
+
+    const double ratio = through[0] / through[1];
+    const double direct = direct_t[0] / direct_t[1];
+    print_header("B3 call overhead: one PlotCommand (target: ≤ 3× a bare fprintf + fflush of the same line)",
+                 {"case", "time / bare fprintf + fflush", "target"});
+    print_row({"PlotCommand through the emulator", times(ratio), "≤ 3×: " + verdict(ratio <= 3.0)});
+    print_row({"xlPlotCommand called as Excel calls it (no emulator marshalling)", times(direct),
+               "≤ 3×: " + verdict(direct <= 3.0)});
+    print_row({"bare fprintf + fflush into the same kind of pipe (" + fixed(through[1] * 1e6, 2) + " µs here)", "1×",
+               "-"});
+    ::pclose(pipe);
+    return 0;
+}
