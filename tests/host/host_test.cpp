@@ -15,7 +15,7 @@ namespace {
 const std::vector<std::string> toy_names = {
     "ToyText",  "ToyNumber",    "ToyBool",      "ToyVector",       "ToySum",  "ToyKind",
     "ToyCaller", "ToyRepeat",   "ToyMatrix",    "ToyError",        "ToyNull", "ToyWizard",
-    "ToyTempInUse", "ToyBadString", "ToyFreeTwice", "ToyFreeArgument", "ToyLeak", "ToyStatic"};
+    "ToyTempInUse", "ToyBadString", "ToyFreeTwice", "ToyFreeArgument", "ToyLeak", "ToyStatic", "ToyRef", "ToySheetId", "ToyHwnd"};
 
 struct Case {
   const char* function;
@@ -157,6 +157,18 @@ TEST_P(Conversion, CallerIsACellRangeOrNotAReference) {
   // Row 70000 lies beyond what a version-4 reference can hold.
   host->set_caller(Caller::cell(17, 70000, 0));
   EXPECT_EQ(call("ToyCaller"), v12() ? Value::text("17:70000:70000:0:0") : Value::text("std: command failed"));
+}
+
+TEST_P(Conversion, ValuesAreNotReferencesAndExcelAnswersSheetAndWindow) {
+  open();
+  EXPECT_EQ(call("ToyRef", {Value::number(1)}), Value::text("std: command failed"));
+  host->set_caller(Caller::cell(777, 0, 0));
+  host->set_sheet_name(4242, "Data");
+  EXPECT_EQ(call("ToySheetId"), Value::text("777")) << "no name: the current sheet";
+  EXPECT_EQ(call("ToySheetId", {Value::text("data")}), Value::text("4242"));
+  EXPECT_EQ(call("ToySheetId", {Value::text("none")}), Value::text("std: command failed"));
+  host->set_main_window(0x12345678);
+  EXPECT_EQ(call("ToyHwnd"), Value::text(v12() ? "305419896" : "22136")) << "version 4 sees the low word";
 }
 
 TEST_P(Conversion, EachFailureCodeBecomesItsException) {

@@ -57,6 +57,9 @@ XlfRegistration r_free_twice{toy("ToyFreeTwice", {})};
 XlfRegistration r_free_arg{toy("ToyFreeArgument", {arg("value")})};
 XlfRegistration r_leak{toy("ToyLeak", {})};
 XlfRegistration r_static{toy("ToyStatic", {})};
+XlfRegistration r_ref{toy("ToyRef", {arg("value")})};
+XlfRegistration r_sheet{toy("ToySheetId", {arg("name")})};
+XlfRegistration r_hwnd{toy("ToyHwnd", {})};
 
 // The value behind ToyStatic, and toy_scribble to spoil it between calls.
 struct StaticText {
@@ -220,6 +223,35 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyStatic() {
   static_text.v4.val.str = static_text.bytes;
   if (XlfExcel::instance().excel12()) return &static_text.v12;
   return &static_text.v4;
+}
+
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyRef(LPXLFOPER value) {
+  return frame([&] {
+    const XlfRef r = XlfOper(value).as_ref();
+    return XlfOper::text_result(std::to_string(r.sheet_id));
+  });
+}
+
+// The sheet of xlSheetId's answer (a reference without areas).
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlToySheetId(LPXLFOPER name) {
+  return frame([&] {
+    const XlfOper n(name);
+    XlfOper sheet = n.is_missing() ? XlfExcel::instance().call(xl::xlSheetId)
+                                   : XlfExcel::instance().call(xl::xlSheetId, {&n});
+    const std::uintptr_t id = XlfExcel::instance().excel12()
+                                  ? static_cast<const xl::XLOPER12*>(sheet.get())->val.mref.idSheet
+                                  : static_cast<const xl::XLOPER*>(sheet.get())->val.mref.idSheet;
+    return XlfOper::text_result(std::to_string(id));
+  });
+}
+
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyHwnd() {
+  return frame([&] {
+    XlfOper hwnd = XlfExcel::instance().call(xl::xlGetHwnd);
+    const long long h = XlfExcel::instance().excel12() ? static_cast<const xl::XLOPER12*>(hwnd.get())->val.w
+                                                       : static_cast<const xl::XLOPER*>(hwnd.get())->val.w;
+    return XlfOper::text_result(std::to_string(h));
+  });
 }
 
 // Not registered: the test calls it between two calls to spoil ToyStatic's

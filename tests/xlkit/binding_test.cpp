@@ -81,6 +81,14 @@ TEST(XlfBinding, TemporaryMemoryLivesUntilTheNextRelease) {
   EXPECT_EQ(excel.temp_memory_in_use(), 0u);
 }
 
+TEST(CellMatrix, AMatrixWithoutCellsIsAValueError) {
+  // Without Excel the kit writes the version-4 layout.
+  const auto* op = static_cast<const xl::XLOPER*>(XlfOper::matrix_result(CellMatrix(0, 3)));
+  EXPECT_EQ(op->xltype, xl::xltypeErr);
+  EXPECT_EQ(op->val.err, xl::xlerrValue);
+  XlfExcel::instance().free_memory();
+}
+
 TEST(CellMatrix, CellsStartEmptyAndBoundsAreChecked) {
   CellMatrix m(2, 3);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(m(1, 2)));
