@@ -103,6 +103,23 @@ TEST_F(SheetProgram, RunsEachExampleToItsGridAndPicture) {
     EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 21) << data;
 }
 
+TEST_F(SheetProgram, CallsEveryWorksheetFunction) {
+    // One plot through all eight functions, then moved to a permanent key and
+    // removed; the last cell still holds a handle of the old key.
+    write_text_file(path("all.csv"),
+                    "=PlotCreate(\"All\"),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\",=PlotCurrentDir(B1),"
+                    "\"=PlotCommand(B1,\"\"plot '-' with lines\"\")\",\"=PlotVec(D1,,A3:A5)\","
+                    "\"=PlotCommand(E1,\"\"mouse_x_a=1;mouse_y_a=1;mouse_x_b=2;mouse_y_b=2\"\")\","
+                    "\"=PlotCommand_arrow(F1,2,\"\"nohead\"\")\",\"=PlotCommand_label(G1,1,\"\"pt\"\")\","
+                    "\"=PlotPermanent(H1,\"\"Kept\"\")\",=PlotRemove(I1),\"=PlotCommand(H1,\"\"x\"\")\"\n"
+                    "\n1\n2\n3\n");
+    RunResult r = run("all.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "All@A1_896@0,All@A1_896@1," + folder_ + "/,All@A1_896@2,All@A1_896@3,All@A1_896@4,"
+                     "All@A1_896@5,All@A1_896@6,Kept@VBA_1@0,Kept@VBA_1@0 removed,"
+                     "#Err: can't find Plot: All@A1_896@6\n\n1\n2\n3\n");
+}
+
 TEST_F(SheetProgram, RecalculationAdvancesVersions) {
     RunResult r = run("--recalc 2 '" KORVEL_EXAMPLES_DIR "/sine.csv'");
     EXPECT_EQ(r.exit_code, 0) << r.err;
