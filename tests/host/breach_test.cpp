@@ -79,10 +79,13 @@ TEST(HostModes, OneHostAtATimeAndTheModeStaysForTheProcess) {
     ASSERT_EQ(host.auto_open(), 1);
     EXPECT_EQ(host.registrations().front().type_text(), XLHOST_TEST_MODE == xlhost::Mode::excel12 ? "QQ" : "PP");
   }
+  // After version 12 a process may refuse version 4 (POSIX cannot take the
+  // export back), but must never pretend to offer it.
   if (XLHOST_TEST_MODE == xlhost::Mode::excel12) {
     try {
       xlhost::Host version4(TOY_ADDIN, xlhost::Mode::excel4);
-      FAIL() << "a version-4 host after a version-12 one would still offer MdCallBack12";
+      ASSERT_EQ(version4.auto_open(), 1);
+      EXPECT_EQ(version4.registrations().front().type_text(), "PP");
     } catch (const HostError& e) {
       EXPECT_NE(std::string(e.what()).find("still exports MdCallBack12"), std::string::npos) << e.what();
     }

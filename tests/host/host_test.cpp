@@ -211,7 +211,16 @@ TEST_P(Results, TextsAreCutToWhatTheInterfaceCarries) {
   EXPECT_EQ(call("ToyRepeat", {Value::text("x"), Value::number(40000)}), Value::text(repeat("x", v12() ? 32767 : 254)));
 }
 
+// Narrow text is UTF-8 on POSIX; on Windows it is the ANSI code page, which
+// cannot hold most of these characters.
+#if defined(_WIN32)
+constexpr bool narrow_is_utf8 = false;
+#else
+constexpr bool narrow_is_utf8 = true;
+#endif
+
 TEST_P(Results, Utf8TextsRoundTrip) {
+  if (!narrow_is_utf8 && v12()) GTEST_SKIP() << "narrow text is the ANSI code page";
   open();
   for (const char* text : {"µ ≥ 5 °C", "Grüße, Ωmega", "clef 𝄞", ""}) {
     EXPECT_EQ(call("ToyText", {Value::text(text)}), Value::text(text));
@@ -225,6 +234,7 @@ TEST_P(Results, ErrorNullAndMatrixResults) {
   const Value null = call("ToyNull");
   EXPECT_TRUE(null.null_result);
   EXPECT_EQ(null.error_code, xl::xlerrNum);
+  if (!narrow_is_utf8 && v12()) return;  // the texts below are UTF-8
   const Value invalid_text = v12() ? Value::error(xl::xlerrValue) : Value::text("\xff");
   EXPECT_EQ(call("ToyMatrix"),
             Value::array(2, 3,
