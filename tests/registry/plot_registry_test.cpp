@@ -129,11 +129,14 @@ TEST_F(RegistryWithStandin, PermanentKeysCountOnAcrossFailures) {
 }
 
 TEST_F(RegistryWithStandin, PlotWithoutPipeIsReportedNotActedOn) {
-    boost::shared_ptr<Plot> pipeless;
+    Plot* made = nullptr;
     {
+        // Only the construction runs without descriptors; sanitizers need
+        // some for their own checks of what follows.
         NoNewDescriptors no_pipes;
-        pipeless.reset(new Plot(false, 300, 200));
+        made = new Plot(false, 300, 200);
     }
+    const boost::shared_ptr<Plot> pipeless(made);
     ASSERT_EQ(pipeless->get_FILE(), nullptr);
     plot_registry().file_entry("K1_1", pipeless);
     bool acted = false;
