@@ -10,8 +10,10 @@
 // Mode::excel4 only Excel4v, so the add-in picks the interface exactly as it
 // would in Excel. On Linux the callbacks live in two small shared libraries
 // (libxlhost_excel12.so, libxlhost_excel4.so) that the Host loads
-// RTLD_GLOBAL before the add-in and unloads when it is destroyed; both also
-// export xlhost_wizard_open. One Host at a time per process.
+// RTLD_GLOBAL before the add-in; both also export xlhost_wizard_open. One
+// Host at a time per process, and on Linux one mode per process: once an
+// add-in has found MdCallBack12 the process keeps exporting it, so a
+// version-4 Host after a version-12 one is refused (see host/README.md).
 
 #include <cstddef>
 #include <cstdint>
