@@ -8,30 +8,12 @@
 
 #include <korvel/korvel.h>
 
+#include "excel_values.h"
 #include "harness.h"
 #include "workbook.h"
-#include "xlkit/xl_types.h"
 
 using namespace korvel_bench;
 
-namespace {
-
-// A text argument as Excel hands it to a worksheet function registered with
-// Q: a counted UTF-16 string (these texts are ASCII).
-struct ExcelText {
-    std::u16string units;
-    xl::XLOPER12 oper{};
-    explicit ExcelText(const std::string& ascii) {
-        units.push_back(static_cast<char16_t>(ascii.size()));
-        units.append(ascii.begin(), ascii.end());
-        oper.val.str = units.data();
-        oper.xltype = xl::xltypeStr;
-    }
-};
-
-using CommandEntry = xl::XLOPER12* (*)(xl::XLOPER12*, xl::XLOPER12*);
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
@@ -58,10 +40,10 @@ int main(int argc, char** argv) {
     // Then the add-in's entry point called as Excel calls it, without the
     // emulator's conversion of its own values into Excel's. These calls free
     // the emulator's last result behind its back, so they come last.
-    const auto entry = reinterpret_cast<CommandEntry>(book.host().symbol("xlPlotCommand"));
+    const auto entry = reinterpret_cast<Entry2>(book.host().symbol("xlPlotCommand"));
     ExcelText handle_arg(handle), line_arg(line);
     const xl::XLOPER12* answer = entry(&handle_arg.oper, &line_arg.oper);
-    if (answer == nullptr || (answer->xltype & xl::xltypeMask) != xl::xltypeStr || answer->val.str[1] != u'P') {
+    if (text_of(answer).rfind("Plot@", 0) != 0) {
         std::fprintf(stderr, "xlPlotCommand did not answer a handle\n");
         return 1;
     }
