@@ -50,6 +50,15 @@ struct XLMREF12 {
   XLREF12 reftbl[1];
 };
 
+// A block of bytes (xltypeBigData), the same in both versions.
+struct XLBIGDATA {
+  union {
+    BYTE* lpbData;
+    void* hdata;
+  } h;
+  LONG32 cbData;
+};
+
 // One Excel value, version 4. Texts are counted byte strings: the first byte
 // is the length, no terminator.
 struct XLOPER {
@@ -82,13 +91,7 @@ struct XLOPER {
       BYTE col;
       BYTE xlflow;
     } flow;
-    struct {
-      union {
-        BYTE* lpbData;
-        void* hdata;
-      } h;
-      LONG32 cbData;
-    } bigdata;
+    XLBIGDATA bigdata;
   } val;
   WORD xltype;
 };
@@ -125,13 +128,7 @@ struct XLOPER12 {
       COL col;
       BYTE xlflow;
     } flow;
-    struct {
-      union {
-        BYTE* lpbData;
-        void* hdata;
-      } h;
-      LONG32 cbData;
-    } bigdata;
+    XLBIGDATA bigdata;
   } val;
   DWORD xltype;
 };
