@@ -43,8 +43,8 @@ Plot::Plot(const bool& keep, const int& width, const int& height)
     pipe_owner = std::shared_ptr<void>(pipe, PipeCloser{keep});
     send_line(pipe, "set output");
     // The terminal line leaves with the bind line's flush.
-    send_line(pipe, "set terminal wxt 0 size " + to_text(width) + "," + to_text(height) + "\nbind 5 load '" +
-                        escape_single_quoted(mouse_script_path()) + "'");
+    send_line(pipe, "set terminal wxt 0 size " + to_text(width) + "," + to_text(height) + "\nbind 5 load " +
+                        gnuplot_string_literal(mouse_script_path()));
     send_line(pipe, "set key box lt rgb \"black\" lw 1");
 }
 

@@ -89,4 +89,11 @@ std::string escape_single_quoted(const std::string& text) {
     return replace_all(text, "'", "''");
 }
 
+std::string gnuplot_string_literal(const std::string& text) {
+    if (text.find_first_of("\r\n") == std::string::npos) {
+        return "'" + escape_single_quoted(text) + "'";
+    }
+    return "\"" + escape_double_quoted(text) + "\"";
+}
+
 }  // namespace KORVEL

@@ -33,6 +33,12 @@ std::string escape_double_quoted(const std::string& text);
 // single quote doubled.
 std::string escape_single_quoted(const std::string& text);
 
+// The text as a gnuplot string literal that stands for exactly it: in single
+// quotes (where gnuplot substitutes nothing), unless it holds a line break,
+// which only an escaped double-quoted string can carry without ending the
+// command line.
+std::string gnuplot_string_literal(const std::string& text);
+
 }  // namespace KORVEL
 
 #endif
