@@ -1,6 +1,7 @@
 #include "engine/value_query.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/korvel.h"
@@ -16,15 +17,17 @@ namespace {
 
 constexpr int answer_wait_milliseconds = 1000;
 
-// Leaves the single line "0000" in the exchange file; failures are silent.
-void reset_exchange_file(const std::string& path) {
+// Leaves the single line "0000" in the exchange file, a regular file of the
+// user's own; false when that cannot be done.
+bool reset_exchange_file(const std::string& path) {
     std::FILE* file = platform::private_file_create(path);
     if (file == nullptr) {
-        return;
+        return false;
     }
     std::fputs(no_value_text, file);
     std::fputc('\n', file);
-    std::fclose(file);
+    const bool written = !std::ferror(file);
+    return std::fclose(file) == 0 && written;
 }
 
 // One line per name; entries stay empty where the file has no line.
@@ -61,12 +64,19 @@ std::vector<std::string> value_query_lines(const std::string& exchange_path, con
 
 std::vector<std::string> Plot::get_value_string(const std::vector<const char*>& names, const char* format) {
     const std::string exchange_path = exchange_file_path();
-    reset_exchange_file(exchange_path);
-    for (const std::string& line : value_query_lines(exchange_path, names, format)) {
-        send_line(pipe, line);
+    // Where the file could not be reset, its answers are never read: they
+    // would be an older query's, or come through whatever stands there. And
+    // gnuplot is not asked if anything stands there at all, since it would
+    // write through a planted link; where nothing is, it cannot write either.
+    const bool reset = reset_exchange_file(exchange_path);
+    std::error_code unknown;
+    if (reset || std::filesystem::symlink_status(exchange_path, unknown).type() == std::filesystem::file_type::not_found) {
+        for (const std::string& line : value_query_lines(exchange_path, names, format)) {
+            send_line(pipe, line);
+        }
     }
     platform::sleep_milliseconds(answer_wait_milliseconds);
-    return read_exchange_file(exchange_path, names.size());
+    return reset ? read_exchange_file(exchange_path, names.size()) : std::vector<std::string>(names.size());
 }
 
 std::string Plot::get_value_string(const char* name, const char* format) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,11 +29,22 @@ std::string system_temp_folder() {
     // lstat alone, so a symlink or another user's folder planted under the
     // name is refused rather than followed.
     ::mkdir(folder.c_str(), 0700);
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid) {
+    // Opened without following a link, and checked through the descriptor,
+    // so that what is checked is what gets repaired.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
         return std::string();
     }
-    return folder + "/";
+    struct stat info {};
+    bool usable = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid;
+    // A folder of the user's own that others may enter or write into (left
+    // so by hand, or by a looser umask) is made private again before use:
+    // otherwise another user could plant the script or the exchange file.
+    if (usable && (info.st_mode & 077) != 0) {
+        usable = ::fchmod(fd, 0700) == 0;
+    }
+    ::close(fd);
+    return usable ? folder + "/" : std::string();
 }
 
 }  // namespace KORVEL::platform
