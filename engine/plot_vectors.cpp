@@ -74,7 +74,11 @@ Plot& Plot::plot_Vectors(const char* file, const std::vector<double>& vec1, cons
         std::fflush(out);
     });
     if (to_file) {
-        std::fclose(out);
+        // A full disk (or any failed write) must not pass for a written file.
+        const bool failed = std::ferror(out) != 0;
+        if (std::fclose(out) != 0 || failed) {
+            throw std::string("#Err: can't write file: ") + file;
+        }
     }
     return *this;
 }
