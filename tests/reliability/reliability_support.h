@@ -21,44 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/process_support.h"
+
 namespace korvel_test {
-
-struct ProcessInfo {
-    int pid = 0;
-    int ppid = 0;
-    char state = '?';
-    std::string name;
-};
-
-// Every process on the machine, read with plain read(): a process that ends
-// during the scan is skipped, never thrown for.
-inline std::vector<ProcessInfo> all_processes() {
-    std::vector<ProcessInfo> found;
-    DIR* dir = ::opendir("/proc");
-    if (dir == nullptr) return found;
-    while (dirent* e = ::readdir(dir)) {
-        const int pid = std::atoi(e->d_name);
-        if (pid <= 0) continue;
-        char buffer[512] = {};
-        const int fd = ::open(("/proc/" + std::string(e->d_name) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
-        ::close(fd);
-        if (got <= 0) continue;
-        const std::string stat(buffer, static_cast<std::size_t>(got));
-        const auto open = stat.find('(');
-        const auto close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
-        ProcessInfo p;
-        p.pid = pid;
-        p.name = stat.substr(open + 1, close - open - 1);
-        p.state = stat[close + 2];
-        p.ppid = std::atoi(stat.c_str() + close + 4);
-        found.push_back(p);
-    }
-    ::closedir(dir);
-    return found;
-}
 
 // The direct children of this process, zombies included, as "pid state name".
 inline std::set<std::string> own_children() {
@@ -71,23 +36,7 @@ inline std::set<std::string> own_children() {
 }
 
 // The live (not zombie) descendants of this process called gnuplot.
-inline std::vector<int> live_gnuplots() {
-    const std::vector<ProcessInfo> all = all_processes();
-    std::map<int, int> parent;
-    for (const ProcessInfo& p : all) parent[p.pid] = p.ppid;
-    const int self = static_cast<int>(::getpid());
-    std::vector<int> found;
-    for (const ProcessInfo& p : all) {
-        if (p.name != "gnuplot" || p.state == 'Z') continue;
-        for (int up = p.ppid, guard = 0; up > 1 && guard < 64; up = parent[up], ++guard) {
-            if (up == self) {
-                found.push_back(p.pid);
-                break;
-            }
-        }
-    }
-    return found;
-}
+inline std::vector<int> live_gnuplots() { return descendants_named("gnuplot"); }
 
 // Waits (up to ten seconds) until exactly `count` gnuplots of ours are alive.
 inline std::vector<int> wait_for_gnuplots(std::size_t count) {

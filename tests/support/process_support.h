@@ -9,8 +9,8 @@
 
 #include <csignal>
 #include <dirent.h>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,46 +38,59 @@ private:
     rlimit saved_{};
 };
 
+struct ProcessInfo {
+    int pid = 0;
+    int ppid = 0;
+    char state = '?';
+    std::string name;
+};
+
+// Every process on the machine. Each stat file is read with plain read(): a
+// process that ends during the scan makes that read fail, which a file
+// stream would throw for; such a process is skipped.
+inline std::vector<ProcessInfo> all_processes() {
+    std::vector<ProcessInfo> found;
+    DIR* dir = ::opendir("/proc");
+    if (dir == nullptr) return found;
+    while (dirent* e = ::readdir(dir)) {
+        const int pid = std::atoi(e->d_name);
+        if (pid <= 0) continue;
+        char buffer[512] = {};
+        const int fd = ::open(("/proc/" + std::string(e->d_name) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        if (got <= 0) continue;
+        const std::string stat(buffer, static_cast<std::size_t>(got));
+        const auto open = stat.find('(');
+        const auto close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+        ProcessInfo p;
+        p.pid = pid;
+        p.name = stat.substr(open + 1, close - open - 1);
+        p.state = stat[close + 2];
+        p.ppid = std::atoi(stat.c_str() + close + 4);
+        found.push_back(p);
+    }
+    ::closedir(dir);
+    return found;
+}
+
 // The process ids of every live descendant of this process whose command
 // name is `name` (zombies excluded).
 inline std::vector<int> descendants_named(const std::string& name) {
-    struct Proc {
-        int pid;
-        int ppid;
-        std::string comm;
-        char state;
-    };
-    std::vector<Proc> all;
-    if (DIR* dir = ::opendir("/proc")) {
-        while (dirent* e = ::readdir(dir)) {
-            const int pid = std::atoi(e->d_name);
-            if (pid <= 0) continue;
-            std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-            std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const auto open = stat.find('(');
-            const auto close = stat.rfind(')');
-            if (open == std::string::npos || close == std::string::npos) continue;
-            std::istringstream rest(stat.substr(close + 2));
-            Proc p{pid, 0, stat.substr(open + 1, close - open - 1), '?'};
-            rest >> p.state >> p.ppid;
-            all.push_back(p);
-        }
-        ::closedir(dir);
-    }
-    std::vector<int> found;
+    const std::vector<ProcessInfo> all = all_processes();
+    std::map<int, int> parent;
+    for (const ProcessInfo& p : all) parent[p.pid] = p.ppid;
     const int self = static_cast<int>(::getpid());
-    for (const Proc& p : all) {
-        if (p.comm != name || p.state == 'Z') continue;
-        for (int up = p.ppid, guard = 0; up > 1 && guard < 64; ++guard) {
+    std::vector<int> found;
+    for (const ProcessInfo& p : all) {
+        if (p.name != name || p.state == 'Z') continue;
+        for (int up = p.ppid, guard = 0; up > 1 && guard < 64; up = parent[up], ++guard) {
             if (up == self) {
                 found.push_back(p.pid);
                 break;
             }
-            int next = 0;
-            for (const Proc& q : all) {
-                if (q.pid == up) next = q.ppid;
-            }
-            up = next;
         }
     }
     return found;
