@@ -3,6 +3,9 @@
 // conversions, the write) against a bare fprintf and fflush of the same line
 // into the same kind of pipe.
 
+#include <pthread.h>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -47,8 +50,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xlPlotCommand did not answer a handle\n");
         return 1;
     }
-    const std::vector<double> direct_t =
-        median_seconds({{"entry point", [&] { entry(&handle_arg.oper, &line_arg.oper); }}, bare}, options, 0.02);
+    // The least any write can cost that keeps a dead gnuplot's SIGPIPE from
+    // ending the host without touching the host's own signal handling: the
+    // same write with SIGPIPE blocked and restored around it.
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    const Case guarded = {"guarded fprintf+fflush", [&] {
+                              sigset_t saved;
+                              pthread_sigmask(SIG_BLOCK, &pipe_only, &saved);
+                              std::fprintf(pipe, "%s\n", line.c_str());
+                              std::fflush(pipe);
+                              pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+                          }};
+    const std::vector<double> direct_t = median_seconds(
+        {{"entry point", [&] { entry(&handle_arg.oper, &line_arg.oper); }}, bare, guarded}, options, 0.02);
 
     const double ratio = through[0] / through[1];
     const double direct = direct_t[0] / direct_t[1];
@@ -57,6 +73,8 @@ int main(int argc, char** argv) {
     print_row({"PlotCommand through the emulator", times(ratio), "≤ 3×: " + verdict(ratio <= 3.0)});
     print_row({"xlPlotCommand called as Excel calls it (no emulator marshalling)", times(direct),
                "≤ 3×: " + verdict(direct <= 3.0)});
+    print_row({"the same write with SIGPIPE blocked and restored around it (the floor of a signal-safe write)",
+               times(direct_t[2] / direct_t[1]), "-"});
     print_row({"bare fprintf + fflush into the same kind of pipe (" + fixed(through[1] * 1e6, 2) + " µs here)", "1×",
                "-"});
     ::pclose(pipe);
