@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -544,6 +545,23 @@ Value Host::State::take_result(void* raw, const std::string& what) {
   return shown;
 }
 
+// The callback library of a mode: installed beside the program (bin/../lib,
+// or the program's own folder), else the one in the build tree.
+static std::string callback_library(Mode mode) {
+  const std::string built = mode == Mode::excel12 ? XLHOST_EXCEL12_LIBRARY : XLHOST_EXCEL4_LIBRARY;
+  const std::string name = built.substr(built.find_last_of("\\/") + 1);
+  const std::string folder = program_folder();
+  if (!folder.empty()) {
+    for (const std::string& candidate : {folder + "../lib/" + name, folder + name}) {
+      if (std::FILE* f = std::fopen(candidate.c_str(), "rb")) {
+        std::fclose(f);
+        return candidate;
+      }
+    }
+  }
+  return built;
+}
+
 Host::Host(const std::string& addin_path, Mode mode) : state_(new State) {
   if (active) throw HostError("another Host is alive in this process: the callbacks are process-wide");
   State& s = *state_;
@@ -551,7 +569,7 @@ Host::Host(const std::string& addin_path, Mode mode) : state_(new State) {
   s.addin_path = addin_path;
   s.addin_name = addin_path;
   active = &s;
-  s.callbacks = load_module(mode == Mode::excel12 ? XLHOST_EXCEL12_LIBRARY : XLHOST_EXCEL4_LIBRARY, true);
+  s.callbacks = load_module(callback_library(mode), true);
   auto install = reinterpret_cast<Install>(module_symbol(s.callbacks, "xlhost_install"));
   if (!install) throw HostError("the callback library exports no xlhost_install");
   install(&on_callback12, &on_excel4v, &on_wizard);

@@ -18,6 +18,9 @@ void unload_module(void* module);
 void* module_symbol(void* module, const std::string& name);
 // A symbol anywhere in the process (as the add-in's own lookup sees it), or null.
 void* process_symbol(const std::string& name);
+// The folder of the running program, ending with its separator, or "" when
+// the system cannot tell.
+std::string program_folder();
 
 }  // namespace xlhost
 

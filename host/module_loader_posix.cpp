@@ -1,4 +1,7 @@
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "host/host.h"
 #include "host/module_loader.h"
@@ -21,5 +24,13 @@ void unload_module(void* module) {
 void* module_symbol(void* module, const std::string& name) { return dlsym(module, name.c_str()); }
 
 void* process_symbol(const std::string& name) { return dlsym(RTLD_DEFAULT, name.c_str()); }
+
+std::string program_folder() {
+  std::vector<char> buffer(4096);
+  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return "";
+  const std::string path(buffer.data(), static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
 
 }  // namespace xlhost

@@ -118,4 +118,12 @@ void* process_symbol(const std::string& name) {
   return xlcall ? reinterpret_cast<void*>(::GetProcAddress(xlcall, name.c_str())) : nullptr;
 }
 
+std::string program_folder() {
+  char buffer[MAX_PATH];
+  const DWORD n = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return "";
+  const std::string path(buffer, n);
+  return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
 }  // namespace xlhost
