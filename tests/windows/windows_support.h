@@ -5,13 +5,17 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "tests/support/engine_support.h"
+
 namespace korvel_win {
+
+using korvel_test::golden;
+using korvel_test::read_file;
+using korvel_test::set_environment;
+using korvel_test::write_file;
 
 namespace fs = std::filesystem;
 
@@ -32,16 +36,6 @@ inline std::string system_temp_folder() {
     return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
 }
 
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const fs::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
 // What a text file written in text mode holds on Windows: every LF as CR LF.
 inline std::string crlf(const std::string& lf_text) {
     std::string out;
@@ -51,12 +45,6 @@ inline std::string crlf(const std::string& lf_text) {
     }
     return out;
 }
-
-// A golden file of tests/golden (kept with LF line ends).
-inline std::string golden(const std::string& name) { return read_file(fs::path(KORVEL_GOLDEN_DIR) / name); }
-
-// Sets a variable for this process and the programs it starts.
-inline void set_environment(const char* name, const std::string& value) { ::_putenv_s(name, value.c_str()); }
 
 // A fresh folder under the system's temporary folder, with blanks in its
 // name, removed with everything in it at the end of the test.
@@ -93,7 +81,7 @@ public:
     explicit StandinGnuplot(const Scratch& scratch, const std::string& variables = "")
         : exe_(scratch.path() / "stand in" / "gnuplot.exe"), log_(scratch.path() / "standin.log") {
         fs::create_directories(exe_.parent_path());
-        fs::copy_file(KORVEL_STANDIN_EXE, exe_, fs::copy_options::overwrite_existing);
+        fs::copy_file(KORVEL_STANDIN_PATH, exe_, fs::copy_options::overwrite_existing);
         const fs::path table = scratch.path() / "standin.vars";
         write_file(table, variables);
         set_environment("KORVEL_STANDIN_LOG", log_.string());
