@@ -9,8 +9,6 @@
 //
 // keep is never set here: a kept plot's gnuplot and pipe live on by design
 // until the host ends, which a long fuzzing run cannot afford.
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,6 +27,7 @@
 
 #include "engine/korvel.h"
 #include "host/host.h"
+#include "tests/support/process_support.h"
 
 using xlhost::Caller;
 using xlhost::Value;
@@ -202,26 +201,8 @@ private:
 std::vector<std::string> children() {
     std::vector<std::string> found;
     const int self = static_cast<int>(::getpid());
-    if (DIR* dir = ::opendir("/proc")) {
-        while (dirent* e = ::readdir(dir)) {
-            if (std::atoi(e->d_name) <= 0) continue;
-            // Read with plain read(): a process that ends meanwhile makes the
-            // read fail, which a file stream would throw for.
-            char buffer[512] = {};
-            const int fd = ::open((std::string("/proc/") + e->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
-            const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
-            ::close(fd);
-            if (got <= 0) continue;
-            const std::string stat(buffer, static_cast<std::size_t>(got));
-            const auto close = stat.rfind(')');
-            if (close == std::string::npos) continue;
-            char state = 0;
-            int ppid = 0;
-            std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid);
-            if (ppid == self) found.push_back(std::string(e->d_name) + " " + state + " " + stat.substr(0, close + 1));
-        }
-        ::closedir(dir);
+    for (const korvel_test::ProcessInfo& p : korvel_test::all_processes()) {
+        if (p.ppid == self) found.push_back(std::to_string(p.pid) + " " + p.state + " " + p.name);
     }
     return found;
 }
