@@ -131,3 +131,16 @@ TEST_P(AddinTest, LongResultsAreCutTo254BytesUnderVersion4) {
 }
 
 KORVEL_BOTH_MODES(AddinTest);
+
+// Version-12 texts are UTF-16; the add-in works in the ANSI code page. What
+// the code page holds goes through unchanged, what it lacks is refused with a
+// text in the cell instead of being passed on altered.
+TEST_P(AddinTest, Version12TextsGoThroughTheAnsiCodePage) {
+    if (!v12()) GTEST_SKIP() << "version-4 texts are bytes already";
+    if (::GetACP() != 1252) GTEST_SKIP() << "written for code page 1252, this system uses " << ::GetACP();
+    const std::string handle = call_text("PlotCreate", {Value::text("Gr\xC3\xBC\xC3\x9F" "e")});  // Grüße
+    EXPECT_EQ(handle.rfind("Gr\xC3\xBC\xC3\x9F" "e@", 0), 0u) << handle;
+    host->set_caller(xlhost::Caller::cell(0x12345678, 1, 1));
+    EXPECT_EQ(call_text("PlotCreate", {Value::text("\xE5\x90\x8D")}),  // a CJK character
+              "text holds a character that the ANSI code page cannot hold");
+}
