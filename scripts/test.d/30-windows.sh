@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds korvel32.xll and korvel64.xll (presets win32, win64) and runs
 # the Windows suites under Wine: the add-in loaded by the cross-built host
-# emulator, the stand-in gnuplot started through cmd.exe, and the checks of
-# both binaries' exports and imports. One private Wine prefix for the run.
+# emulator, the stand-in gnuplot started through cmd.exe, the checks of both
+# binaries' exports and imports (label windows), and the kit's and the
+# emulator's own tests (tests/xlkit, tests/host). One private Wine prefix.
 set -euo pipefail
+jobs=${KORVEL_JOBS:-$(nproc)}
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvel-wine.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 cleanup() {
@@ -12,9 +14,21 @@ cleanup() {
 }
 trap cleanup EXIT
 bash scripts/wine-prefix.sh
+kit_tests="korvel_xlkit_test korvel_host_test_excel12 korvel_host_test_excel4 korvel_host_coerce_test"
 for preset in win32 win64; do
   echo "--- $preset"
+  build=build/$preset
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "${KORVEL_JOBS:-$(nproc)}" --target korvel_windows_suite
-  ctest --test-dir "build/$preset" -L windows -j "${KORVEL_JOBS:-$(nproc)}" --output-on-failure --timeout 300
+  known=$(cmake --build "$build" --target help)
+  targets=(korvel_windows_suite)
+  for t in $kit_tests; do
+    if grep -qx "\.\.\. $t" <<<"$known"; then targets+=("$t"); fi
+  done
+  cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+  ctest --test-dir "$build" -L windows -j "$jobs" --output-on-failure --timeout 300
+  for dir in tests/xlkit tests/host; do
+    if [ -d "$build/$dir" ]; then
+      ctest --test-dir "$build/$dir" -j "$jobs" --output-on-failure --timeout 300
+    fi
+  done
 done
