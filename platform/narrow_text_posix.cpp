@@ -1,5 +1,6 @@
 #include "platform/narrow_text.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace KORVEL::platform {
@@ -41,6 +42,11 @@ char32_t decode_utf8(std::string_view s, std::size_t& i) {
 }  // namespace
 
 std::u16string narrow_to_utf16(std::string_view narrow) {
+  // Handles and gnuplot commands are ASCII nearly always, and every worksheet
+  // call converts a few of them: those go unit for unit.
+  if (std::all_of(narrow.begin(), narrow.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::u16string(narrow.begin(), narrow.end());
+  }
   std::u16string out;
   out.reserve(narrow.size());
   std::size_t i = 0;
@@ -57,6 +63,11 @@ std::u16string narrow_to_utf16(std::string_view narrow) {
 }
 
 std::string utf16_to_narrow(std::u16string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char16_t u) { return u < 0x80; })) {
+    std::string ascii(text.size(), '\0');
+    std::transform(text.begin(), text.end(), ascii.begin(), [](char16_t u) { return static_cast<char>(u); });
+    return ascii;
+  }
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
