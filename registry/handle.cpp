@@ -21,7 +21,12 @@ std::string sheet_id_text(std::uintptr_t sheet_id) {
 }  // namespace
 
 std::string make_handle(const std::string& name, const std::string& key, int version) {
-    return name + "@" + key + "@" + to_text(version);
+    // Built in place: every worksheet call that acts on a plot makes one.
+    const std::string number = to_text(version);
+    std::string handle;
+    handle.reserve(name.size() + key.size() + number.size() + 2);
+    handle.append(name).append(1, '@').append(key).append(1, '@').append(number);
+    return handle;
 }
 
 bool split_handle(const std::string& handle, std::string& name, std::string& key) {
