@@ -3,7 +3,9 @@
 // already formatted, and (c) gnuplot-iostream sending the same rows.
 
 #include <cstdio>
+#include <fstream>
 #include <iomanip>
+#include <iterator>
 #include <string>
 
 #include <boost/tuple/tuple.hpp>
@@ -12,6 +14,7 @@
 
 #include "data_columns.h"
 #include "harness.h"
+#include "temp_dir.h"
 
 using namespace korvel_bench;
 
@@ -41,6 +44,21 @@ void iostream_rows(Gnuplot& gp, Columns& d) {
     }
 }
 
+// Whether plot_Vectors puts exactly block (the rows and the end marker) into
+// a real pipe: cat takes gnuplot's place and keeps what it reads in capture.
+bool same_bytes(Columns& d, const std::string& block, const std::string& capture, const std::string& sink) {
+    KORVEL::set_path_exe("cat > " + shell_quoted(capture));
+    {
+        KORVEL::Plot plot;
+        auto& v = d.column;
+        plot.plot_Vectors(nullptr, v[0], v[1], v[2], v[3], v[4], v[5]);
+    }  // waits for cat to finish
+    KORVEL::set_path_exe(sink);
+    std::ifstream in(capture, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return got.size() >= block.size() && got.compare(got.size() - block.size(), block.size(), block) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,9 +76,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    TempDir dir;
+    const std::string capture = (dir.path() / "rows.txt").string();
     print_header("B1 data path: plot_Vectors into a draining pipe (target: ≥ 5× faster than (a))",
                  {"columns × rows", "vs (a) fprintf \"%f \"", "vs (b) pre-formatted bytes", "vs (c) gnuplot-iostream",
-                  "Korvel MB/s", "target"});
+                  "Korvel MB/s", "bytes = (a)'s", "target"});
     const std::size_t row_counts[] = {1000, 100000, 1000000};
     const std::size_t column_counts[] = {1, 2, 6};
     for (const std::size_t rows : row_counts) {
@@ -83,9 +103,11 @@ int main(int argc, char** argv) {
             };
             const std::vector<double> t = median_seconds(cases, options);
             const double speedup = t[1] / t[0];
+            const bool identical = same_bytes(data, block, capture, sink);
             print_row({std::to_string(used) + " × 10^" + std::to_string(rows == 1000 ? 3 : rows == 100000 ? 5 : 6),
                        times(speedup) + " faster", times(t[0] / t[2]) + " the time", times(t[3] / t[0]) + " faster",
-                       fixed(static_cast<double>(block.size()) / t[0] / 1e6, 0), verdict(speedup >= 5.0)});
+                       fixed(static_cast<double>(block.size()) / t[0] / 1e6, 0), identical ? "yes" : "NO",
+                       verdict(speedup >= 5.0 && identical)});
         }
     }
     ::pclose(c_pipe);
