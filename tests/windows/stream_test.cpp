@@ -78,3 +78,22 @@ TEST_P(AddinTest, MissingGnuplotIsReportedAndHarmless) {
               "#Err: can't syncronize current folder for gnuplot and DLL");
     EXPECT_EQ(call_text("PlotRemove", {Value::text(h1)}), h1 + " removed");
 }
+
+// Each gnuplot holds only its own pipe: removing the first of two plots ends
+// its gnuplot (the close waits for that) while the second one goes on, so
+// the second was not handed the first one's pipe when it started.
+TEST_P(AddinTest, RemovingOnePlotEndsOnlyItsOwnGnuplot) {
+    const fs::path first_log = scratch.path() / "first.log";
+    const fs::path second_log = scratch.path() / "second.log";
+    korvel_win::set_environment("KORVEL_STANDIN_LOG", first_log.string());
+    const std::string first = call_text("PlotCreate");
+    host->set_caller(xlhost::Caller::cell(0x12345678, 0, 1));
+    korvel_win::set_environment("KORVEL_STANDIN_LOG", second_log.string());
+    const std::string second = call_text("PlotCreate");
+    EXPECT_EQ(call_text("PlotRemove", {Value::text(first)}), first + " removed");
+    const std::string after_first = call_text("PlotCommand", {Value::text(second), Value::text("plot 2")});
+    EXPECT_EQ(korvel_win::read_file(first_log).find("plot 2"), std::string::npos);
+    unload();
+    EXPECT_NE(korvel_win::read_file(second_log).find("plot 2\r\n"), std::string::npos);
+    EXPECT_EQ(after_first.substr(after_first.rfind('@')), "@1");
+}
