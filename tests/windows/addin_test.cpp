@@ -2,6 +2,7 @@
 // the Add-in manager's name, the typical road through the eight functions,
 // and the 254-byte cut of version-4 texts.
 #include <algorithm>
+#include <thread>
 
 #include "tests/windows/addin_fixture.h"
 
@@ -143,4 +144,25 @@ TEST_P(AddinTest, Version12TextsGoThroughTheAnsiCodePage) {
     host->set_caller(xlhost::Caller::cell(0x12345678, 1, 1));
     EXPECT_EQ(call_text("PlotCreate", {Value::text("\xE5\x90\x8D")}),  // a CJK character
               "text holds a character that the ANSI code page cannot hold");
+}
+
+// The kit's temporary memory is guarded by the session-wide mutex
+// "xlw_mutex" (shared with every other module of the session that uses the
+// name, such as the other test programs running now).
+TEST_P(AddinTest, TemporaryMemoryLockIsTheNamedMutex) {
+    EXPECT_EQ(call_text("PlotCreate").rfind("Plot@", 0), 0u);
+    HANDLE mutex = ::OpenMutexA(SYNCHRONIZE, FALSE, "xlw_mutex");
+    ASSERT_NE(mutex, nullptr);
+    // Not held between calls: another thread can take it (this one could
+    // anyway, a mutex admits its owner again).
+    DWORD taken = WAIT_FAILED;
+    std::thread other([&] {
+        taken = ::WaitForSingleObject(mutex, 10000);
+        ::ReleaseMutex(mutex);
+    });
+    other.join();
+    EXPECT_EQ(taken, WAIT_OBJECT_0);
+    ::CloseHandle(mutex);
+    unload();
+    EXPECT_EQ(::GetModuleHandleA(fs::path(KORVEL_XLL_PATH).filename().string().c_str()), nullptr);
 }

@@ -48,6 +48,7 @@ public:
 
     bool loaded() const { return module_ != nullptr; }
     std::string path_temp() const { return reinterpret_cast<GetText>(symbol(get_path_temp_symbol))(); }
+    std::string path_exe() const { return reinterpret_cast<GetText>(symbol(get_path_exe_symbol))(); }
     int initialization_var() const { return *static_cast<int*>(symbol(initialization_var_symbol)); }
 
 private:
@@ -73,6 +74,8 @@ TEST(LoadTime, TempFolderFromTheSystemAndMouseScriptWithCrLf) {
         EXPECT_EQ(xll.initialization_var(), 1);
         EXPECT_EQ(xll.path_temp(), scratch.folder()) << "load " << load;
         EXPECT_EQ(read_file(script), crlf(golden("mouse_keep_1.gnu"))) << "load " << load;
+        // gnuplot 5's own program, quoted so that cmd.exe keeps the blank.
+        EXPECT_EQ(xll.path_exe(), "\"C:\\Program Files\\gnuplot\\bin\\gnuplot.exe\"");
     }
 }
 

@@ -25,6 +25,7 @@ constexpr char set_path_exe_symbol[] =
 constexpr char set_path_temp_symbol[] =
     "_ZN6KORVEL13set_path_tempERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE";
 constexpr char get_path_temp_symbol[] = "_ZN6KORVEL13get_path_tempB5cxx11Ev";
+constexpr char get_path_exe_symbol[] = "_ZN6KORVEL12get_path_exeB5cxx11Ev";
 constexpr char initialization_var_symbol[] = "_ZN6KORVEL4Plot18initialization_varE";
 using SetText = void (*)(const std::string&);
 using GetText = std::string (*)();
