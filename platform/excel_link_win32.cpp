@@ -8,13 +8,14 @@ namespace KORVEL::platform {
 
 namespace {
 
-// XLCALL32.DLL sits beside EXCEL.EXE, and Excel has it loaded already. When
-// it is not, it is looked for only in the host's own folder and in System32,
-// never in the current folder or on PATH, where anyone could plant one.
-// The module stays loaded with the add-in, so the pointer stays valid.
-HMODULE excel4_module() {
+// XLCALL32.DLL sits beside EXCEL.EXE and is usually loaded already. When it
+// is not, and it is needed (no version-12 callback), it is looked for only in
+// the host's own folder and in System32, never in the current folder or on
+// PATH, where anyone could plant one. Once loaded it stays for the rest of
+// the process, so the pointer stays valid.
+HMODULE excel4_module(bool needed) {
   HMODULE module = ::GetModuleHandleA("XLCALL32.DLL");
-  if (module == nullptr) {
+  if (module == nullptr && needed) {
     module = ::LoadLibraryExA("XLCALL32.DLL", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
   return module;
@@ -81,7 +82,7 @@ BOOL CALLBACK look_at_window(HWND window, LPARAM context) {
 ExcelLink find_excel_link() {
   ExcelLink link;
   link.md_callback12 = exported(::GetModuleHandleA(nullptr), "MdCallBack12");
-  link.excel4v = exported(excel4_module(), "Excel4v");
+  link.excel4v = exported(excel4_module(link.md_callback12 == nullptr), "Excel4v");
   return link;
 }
 
