@@ -93,6 +93,7 @@ TEST(Security, HostileFolderNamesRunNoCommand) {
         KORVEL::set_path_temp(folder.string() + "/");
         {
             KORVEL::Plot plot;
+            ASSERT_TRUE(wait_until_answering(plot));
             plot.command("v = 42");
             EXPECT_EQ(plot.get_value_double("v"), 42.0);
         }

@@ -141,6 +141,17 @@ private:
 };
 
 // Contents of a golden file in tests/golden.
+// Waits until a freshly started gnuplot answers value queries: a query's
+// fixed wait is shorter than gnuplot's start on a loaded machine, and a test
+// that asks too early reads "undefined". Gives up after a few tries.
+inline bool wait_until_answering(KORVEL::Plot& plot, int tries = 10) {
+    plot.command("korvel_test_ready = 1");
+    for (int i = 0; i < tries; ++i) {
+        if (plot.get_value_double("korvel_test_ready") == 1.0) return true;
+    }
+    return false;
+}
+
 inline std::string golden(const std::string& name) {
     return read_file(fs::path(KORVEL_GOLDEN_DIR) / name);
 }
