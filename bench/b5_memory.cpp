@@ -131,9 +131,9 @@ std::string mib(double bytes) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], "--child=", 8) == 0) {
-        const std::string spec = argv[1] + 8;
-        const std::size_t colon = spec.find(':');
-        return child(spec.substr(0, colon), std::stoul(spec.substr(colon + 1)));
+        const std::string request = argv[1] + 8;
+        const std::size_t colon = request.find(':');
+        return child(request.substr(0, colon), std::stoul(request.substr(colon + 1)));
     }
     const Options options = parse_options(argc, argv);
     const std::size_t rows = options.quick ? 4096 : 1048576;
