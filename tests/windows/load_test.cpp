@@ -79,6 +79,23 @@ TEST(LoadTime, TempFolderFromTheSystemAndMouseScriptWithCrLf) {
     }
 }
 
+// The wide folder name comes out in the ANSI code page, and the script is
+// written under that name.
+TEST(LoadTime, TempFolderNameIsConvertedToTheAnsiCodePage) {
+    if (::GetACP() != 1252) GTEST_SKIP() << "written for code page 1252, this system uses " << ::GetACP();
+    Scratch scratch;
+    const std::wstring wide = scratch.path().wstring() + L"\\caf\u00e9 \u00df";
+    ASSERT_TRUE(::CreateDirectoryW(wide.c_str(), nullptr));
+    const std::string narrow = scratch.path().string() + "\\caf\xe9 \xdf";
+    {
+        TempVariables temp(narrow);
+        LoadedXll xll;
+        ASSERT_TRUE(xll.loaded());
+        EXPECT_EQ(xll.path_temp(), narrow + "\\");
+    }
+    EXPECT_EQ(read_file(fs::path(wide) / "mouse_keep_1.gnu"), crlf(golden("mouse_keep_1.gnu")));
+}
+
 // GetTempPathW adds the backslash: 258 characters and it fill 259 of the 260
 // places; one more and the folder no longer fits, and the query fails.
 TEST(LoadTime, TempFolderThatDoesNotFitTheBufferLeavesItEmpty) {
