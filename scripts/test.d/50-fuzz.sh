@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets (fuzz preset: clang, ASan + UBSan) and runs
 # each for a bounded time, all at once, starting from its committed corpus.
 # Any crash, sanitizer report, leak or hang fails the stage and leaves the
-# input that caused it in build/fuzz/findings/.
+# input that caused it in build/fuzz/findings/. -print_funcs=0: naming newly
+# covered functions would start the sanitizers' symbolizer as a child process
+# in the middle of the worksheet target's check for leftover children.
 set -euo pipefail
 root=$(pwd)
 seconds=${KORVEL_FUZZ_SECONDS:-25}
@@ -21,7 +23,7 @@ for exe in "$bin"/korvel_fuzz_*; do
   name=${exe##*/korvel_fuzz_}
   mkdir -p "$work/$name"
   (cd "$work" && exec "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$findings/$name-" \
+      -print_final_stats=1 -print_funcs=0 -artifact_prefix="$findings/$name-" \
       "$work/$name" "$root/tests/fuzz/corpus/$name") >"$work/$name.log" 2>&1 &
   pid_of[$name]=$!
 done

@@ -202,7 +202,8 @@ std::vector<std::string> children() {
     std::vector<std::string> found;
     const int self = static_cast<int>(::getpid());
     for (const korvel_test::ProcessInfo& p : korvel_test::all_processes()) {
-        if (p.ppid == self) found.push_back(std::to_string(p.pid) + " " + p.state + " " + p.name);
+        // The sanitizers' symbolizer is the fuzzer's own child, not a plot's.
+        if (p.ppid == self && p.name != "llvm-symbolizer") found.push_back(std::to_string(p.pid) + " " + p.state + " " + p.name);
     }
     return found;
 }
