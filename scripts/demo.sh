@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/setup-debian.sh
+bash scripts/setup-debian.sh build
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$(nproc)"
 exec bash examples/run-demo.sh

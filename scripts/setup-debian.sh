@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
 # Installs what Korvel's build, demo and tests need on Debian 12.
-# Idempotent and non-interactive: the package lists are scripts/packages/*.txt,
-# and scripts/setup.d/*.sh may prepare anything else (for example Wine's i386 side).
+#
+#   setup-debian.sh [TOPIC ...]
+#
+# A topic is a list in scripts/packages/<topic>.txt, with an optional hook
+# scripts/setup.d/<topic>.sh that prepares the machine first (for example
+# Wine's i386 side). Without topics, everything is installed. Idempotent and
+# non-interactive.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
-for hook in "$here"/setup.d/*.sh; do
-  [ -e "$hook" ] || continue
-  # shellcheck source=/dev/null
-  SUDO="$sudo" bash "$hook"
+topics=("$@")
+if [ ${#topics[@]} -eq 0 ]; then
+  for list in "$here"/packages/*.txt; do
+    name=${list##*/}
+    topics+=("${name%.txt}")
+  done
+fi
+
+for topic in "${topics[@]}"; do
+  [ -f "$here/packages/$topic.txt" ] || { echo "korvel setup: no package list $topic" >&2; exit 2; }
+  if [ -f "$here/setup.d/$topic.sh" ]; then
+    SUDO="$sudo" bash "$here/setup.d/$topic.sh"
+  fi
 done
 
-wanted=$(cat "$here"/packages/*.txt | sed 's/#.*//' | tr -s ' \n' '\n' | sort -u | grep -v '^$')
+wanted=$(for topic in "${topics[@]}"; do cat "$here/packages/$topic.txt"; done |
+  sed 's/#.*//' | tr -s ' \n' '\n' | sort -u | grep -v '^$')
 missing=()
 for p in $wanted; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
