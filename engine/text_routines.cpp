@@ -1,5 +1,6 @@
 #include "engine/text_routines.h"
 
+#include <locale>
 #include <sstream>
 
 #include "engine/korvel.h"
@@ -34,6 +35,9 @@ void trim_spaces(std::string& text) {
 
 double text_to_double(const std::string& text) {
     std::istringstream in(text);
+    // gnuplot writes and reads numbers with a point and without grouping,
+    // whatever global locale the host program has chosen.
+    in.imbue(std::locale::classic());
     double number = 0;
     if (!(in >> number)) {
         return no_value_number;
@@ -46,6 +50,7 @@ namespace {
 template <class Number>
 std::string number_text(Number number) {
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out.precision(16);
     out << number;
     if (!out) {

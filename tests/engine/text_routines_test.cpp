@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <locale>
 
+#include "engine/arrow_label.h"
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
 
@@ -63,4 +65,36 @@ TEST(TextRoutines, GnuplotQuoting) {
     EXPECT_EQ(escape_double_quoted("a\\b\"c\nd\re'f`g`@h"), "a\\\\b\\\"c\\nd\\re'f\\`g\\`@h");
     EXPECT_EQ(escape_single_quoted("O'Brien's \"x\" \\"), "O''Brien''s \"x\" \\");
     EXPECT_EQ(escape_single_quoted("''"), "''''");
+}
+
+namespace {
+
+// A locale that writes 1234567.5 as "1.234.567,5", as many hosts' own do.
+struct CommaDecimals : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// Puts a locale in place as the program's global one for the scope.
+class GlobalLocale {
+public:
+    explicit GlobalLocale(const std::locale& locale) : saved_(std::locale::global(locale)) {}
+    ~GlobalLocale() { std::locale::global(saved_); }
+
+private:
+    std::locale saved_;
+};
+
+}  // namespace
+
+// gnuplot reads numbers only with a point and no grouping, whatever global
+// locale the program that drives it has chosen.
+TEST(TextRoutines, NumbersIgnoreTheGlobalLocale) {
+    const GlobalLocale comma(std::locale(std::locale::classic(), new CommaDecimals));
+    EXPECT_EQ(to_text(1234567.5), "1234567.5");
+    EXPECT_EQ(to_text(-0.25), "-0.25");
+    EXPECT_EQ(text_to_double("1.500000"), 1.5);
+    EXPECT_EQ(text_to_double("1234567.500000"), 1234567.5);
+    EXPECT_EQ(arrow_command_text(1, "nohead", 1234.5, 2, -0.5, 4), "set arrow 1  from 1234.5,2 to -0.5,4 nohead");
 }
