@@ -1,5 +1,6 @@
 #include "registry/handle.h"
 
+#include <locale>
 #include <sstream>
 
 #include "engine/korvel.h"
@@ -10,9 +11,11 @@ namespace KORVEL {
 namespace {
 
 // Sheet identifiers are pointer-wide, which to_text has no overload for; the
-// stream is set up as to_text sets up its own.
+// stream is set up as to_text sets up its own (the classic locale: the
+// host's global one may group digits).
 std::string sheet_id_text(std::uintptr_t sheet_id) {
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out.precision(16);
     out << sheet_id;
     return out ? out.str() : std::string(no_value_text);
@@ -58,6 +61,7 @@ int parse_int(const std::string& text) {
         return number;
     }
     std::istringstream in(text);
+    in.imbue(std::locale::classic());
     int number = 0;
     if (!(in >> number)) {
         return parse_int_failure;

@@ -1,6 +1,7 @@
 // Handle texts and cell keys: pure text rules.
 #include <gtest/gtest.h>
 
+#include <locale>
 #include <set>
 #include <stdexcept>
 
@@ -137,4 +138,25 @@ TEST(Handle, ShortSheetIdentifierFailsLikeSubstr) {
 
 TEST(Handle, NonCellKey) {
     EXPECT_EQ(non_cell_key(), "@VBA_0_0");
+}
+
+namespace {
+
+// Digits grouped in threes with a point, as many hosts' global locales do.
+struct GroupedDigits : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+}  // namespace
+
+// Keys and versions must not depend on the global locale the host chose.
+TEST(Handle, TextsIgnoreTheGlobalLocale) {
+    const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new GroupedDigits));
+    const std::string key = cell_key(1048575, 2, 305419896);
+    const int version = parse_int("-1.234");
+    std::locale::global(saved);
+    EXPECT_EQ(key, "C1048576_896");
+    EXPECT_EQ(version, -1);
 }
