@@ -12,7 +12,8 @@ namespace KORVEL::platform {
 // for the call, one raised by it is consumed, and the thread's signal mask is
 // restored. The process-wide disposition of SIGPIPE is never changed, so the
 // host's own handling stays as it was. Write errors remain visible to the
-// caller through the stream's error state. write must not throw.
+// caller through the stream's error state. Should write throw, the mask is
+// restored and the exception passes on.
 void run_quietly(void (*write)(void* context), void* context);
 
 // The same for any callable: quietly([&] { std::fputs(text, pipe); std::fflush(pipe); });

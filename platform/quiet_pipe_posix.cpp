@@ -46,6 +46,12 @@ void run_blocked(void (*write)(void* context), void* context, std::FILE* stream)
         }
         return;  // the mask is as the host left it
     }
+    // The mask goes back even when write throws (memory running out while
+    // rows are formatted): the host's thread must not keep SIGPIPE blocked.
+    struct RestoreMask {
+        const sigset_t* saved;
+        ~RestoreMask() { pthread_sigmask(SIG_SETMASK, saved, nullptr); }
+    } restore{&saved};
     // SIGPIPE was deliverable to this thread until now, so any pending one is
     // ours. Only a failed write raises it, and stdio marks a stream whose
     // write failed.
@@ -53,7 +59,6 @@ void run_blocked(void (*write)(void* context), void* context, std::FILE* stream)
     if (stream == nullptr || std::ferror(stream) != 0) {
         take_pending_sigpipe(pipe_only);
     }
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 }  // namespace

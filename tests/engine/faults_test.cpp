@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <new>
 #include <pthread.h>
 
 #include "engine/korvel.h"
+#include "platform/quiet_pipe.h"
 #include "tests/support/engine_support.h"
 
 using namespace KORVEL;
@@ -122,4 +124,14 @@ TEST(Faults, UnusableTempFolder) {
         EXPECT_EQ(error_text_of([&] { plot.get_current_dir(); }).text, folder_error) << folder;
     }
     EXPECT_EQ(read_file(temp.path() / "a-file"), "x");
+}
+
+// A write that fails by throwing (memory running out while a block of rows is
+// formatted) must not leave SIGPIPE blocked on the host's thread.
+TEST(Faults, ThrowingWriteRestoresTheSignalMask) {
+    std::signal(SIGPIPE, SIG_DFL);
+    ASSERT_FALSE(sigpipe_blocked());
+    EXPECT_THROW(platform::quietly([] { throw std::bad_alloc(); }), std::bad_alloc);
+    EXPECT_FALSE(sigpipe_blocked());
+    EXPECT_FALSE(sigpipe_pending());
 }
