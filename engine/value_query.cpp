@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/gnuplot_process.h"
 #include "engine/korvel.h"
 #include "engine/paths.h"
 #include "engine/pipe_output.h"
@@ -63,6 +64,10 @@ std::vector<std::string> value_query_lines(const std::string& exchange_path, con
 }
 
 std::vector<std::string> Plot::get_value_string(const std::vector<const char*>& names, const char* format) {
+    // An ended gnuplot answers nothing: no reason to wait for it.
+    if (!process || process->has_ended()) {
+        return std::vector<std::string>(names.size(), no_value_text);
+    }
     const std::string exchange_path = exchange_file_path();
     // Where the file could not be reset, its answers are never read: they
     // would be an older query's, or come through whatever stands there. And
@@ -72,7 +77,7 @@ std::vector<std::string> Plot::get_value_string(const std::vector<const char*>& 
     std::error_code unknown;
     if (reset || std::filesystem::symlink_status(exchange_path, unknown).type() == std::filesystem::file_type::not_found) {
         for (const std::string& line : value_query_lines(exchange_path, names, format)) {
-            send_line(pipe, line);
+            send_line(process.get(), line);
         }
     }
     platform::sleep_milliseconds(answer_wait_milliseconds);

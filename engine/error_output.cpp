@@ -1,0 +1,69 @@
+#include "engine/error_output.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace KORVEL {
+
+ErrorOutput::ErrorOutput(std::string path) : path_(std::move(path)) {}
+
+void ErrorOutput::read_new() {
+    if (path_.empty()) {
+        return;
+    }
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) {
+        return;
+    }
+    in.seekg(static_cast<std::streamoff>(offset_));
+    char buffer[8192];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        tail_.append(buffer, static_cast<std::size_t>(in.gcount()));
+        offset_ += static_cast<std::uint64_t>(in.gcount());
+    }
+    if (tail_.size() > kept_bytes) {
+        const std::size_t drop = tail_.size() - kept_bytes;
+        tail_.erase(0, drop);
+        unread_from_ = unread_from_ > drop ? unread_from_ - drop : 0;
+    }
+    // gnuplot appends, so once the file is emptied its next lines start at
+    // the beginning again: a chatty gnuplot never fills the disk.
+    if (offset_ > kept_bytes) {
+        std::error_code ignored;
+        std::filesystem::resize_file(path_, 0, ignored);
+        if (!ignored) {
+            offset_ = 0;
+        }
+    }
+}
+
+std::string ErrorOutput::last_line(const std::string& skip) const {
+    std::size_t end = tail_.size();
+    while (end > 0) {
+        const std::size_t start = tail_.rfind('\n', end - 1);
+        const std::size_t from = start == std::string::npos ? 0 : start + 1;
+        std::string line = tail_.substr(from, end - from);
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos && (skip.empty() || line.compare(first, skip.size(), skip) != 0)) {
+            const std::size_t last = line.find_last_not_of(" \t\r");
+            return line.substr(first, last - first + 1);
+        }
+        if (start == std::string::npos) {
+            break;
+        }
+        end = start;
+    }
+    return std::string();
+}
+
+std::string ErrorOutput::unread() const {
+    return tail_.substr(unread_from_);
+}
+
+std::string ErrorOutput::take_unread() {
+    std::string text = tail_.substr(unread_from_);
+    unread_from_ = tail_.size();
+    return text;
+}
+
+}  // namespace KORVEL
