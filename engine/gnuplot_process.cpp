@@ -81,6 +81,7 @@ void reap_ended_kept_gnuplots() {
 GnuplotProcess::GnuplotProcess(bool keep)
     : keep_(keep), folder_(platform::make_private_folder(get_path_temp(), "plot-")),
       errors_(folder_.empty() ? std::string() : folder_ + "gnuplot-stderr.txt") {
+    reap_ended_kept_gnuplots();
     const platform::GnuplotCommand command = platform::locate_gnuplot(get_path_exe());
     if (command.missing) {
         not_started_ = *command.missing;
@@ -115,6 +116,7 @@ void GnuplotProcess::send(const char* data, std::size_t size) {
     if (!child_) {
         return;
     }
+    reap_ended_kept_gnuplots();
     if (child_->write(data, size, time_limits().write_seconds) == platform::WriteOutcome::stalled) {
         stalled_in_call_ = true;
     }
