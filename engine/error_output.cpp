@@ -5,7 +5,21 @@
 
 namespace KORVEL {
 
-ErrorOutput::ErrorOutput(std::string path) : path_(std::move(path)) {}
+ErrorOutput::ErrorOutput(std::string path, std::string frame_stem)
+    : path_(std::move(path)), frame_stem_(std::move(frame_stem)) {}
+
+void ErrorOutput::take_line(const std::string& line) {
+    if (line.compare(0, frame_stem_.size(), frame_stem_) == 0 && line.size() >= frame_stem_.size() + 2) {
+        const char bracket = line[line.size() - 2];
+        if (bracket == '{' || bracket == '}') {
+            in_frame_ = bracket == '{';
+            return;
+        }
+    }
+    if (!in_frame_) {
+        tail_ += line;
+    }
+}
 
 void ErrorOutput::read_new() {
     if (path_.empty()) {
@@ -18,8 +32,13 @@ void ErrorOutput::read_new() {
     in.seekg(static_cast<std::streamoff>(offset_));
     char buffer[8192];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        tail_.append(buffer, static_cast<std::size_t>(in.gcount()));
+        partial_.append(buffer, static_cast<std::size_t>(in.gcount()));
         offset_ += static_cast<std::uint64_t>(in.gcount());
+        std::size_t start = 0;
+        for (std::size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
+            take_line(partial_.substr(start, end + 1 - start));
+        }
+        partial_.erase(0, start);
     }
     if (tail_.size() > kept_bytes) {
         const std::size_t drop = tail_.size() - kept_bytes;
@@ -38,11 +57,13 @@ void ErrorOutput::read_new() {
 }
 
 std::string ErrorOutput::last_line(const std::string& skip) const {
-    std::size_t end = tail_.size();
+    // A gnuplot that died in the middle of a line still said it.
+    const std::string text = in_frame_ ? tail_ : tail_ + partial_;
+    std::size_t end = text.size();
     while (end > 0) {
-        const std::size_t start = tail_.rfind('\n', end - 1);
+        const std::size_t start = text.rfind('\n', end - 1);
         const std::size_t from = start == std::string::npos ? 0 : start + 1;
-        std::string line = tail_.substr(from, end - from);
+        std::string line = text.substr(from, end - from);
         const std::size_t first = line.find_first_not_of(" \t\r");
         if (first != std::string::npos && (skip.empty() || line.compare(first, skip.size(), skip) != 0)) {
             const std::size_t last = line.find_last_not_of(" \t\r");

@@ -13,7 +13,10 @@ public:
     static constexpr std::size_t kept_bytes = 64 * 1024;
 
     // An empty path: the error output went nowhere, and reads find nothing.
-    explicit ErrorOutput(std::string path);
+    // Lines from one beginning with frame_stem and ending in "{" to one
+    // beginning with it and ending in "}" are Korvel's own (a query and what
+    // it made gnuplot say) and are left out.
+    ErrorOutput(std::string path, std::string frame_stem);
 
     // Takes in what was appended since the last read.
     void read_new();
@@ -28,7 +31,13 @@ public:
     std::string take_unread();
 
 private:
+    // Keeps a line that is whole (line feed included), unless it is framed.
+    void take_line(const std::string& line);
+
     std::string path_;
+    std::string frame_stem_;
+    bool in_frame_ = false;
+    std::string partial_;          // the start of a line still being written
     std::uint64_t offset_ = 0;     // bytes of the file already read
     std::string tail_;             // the last kept_bytes read
     std::size_t unread_from_ = 0;  // where in tail_ the untaken text starts

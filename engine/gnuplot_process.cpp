@@ -5,6 +5,7 @@
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
 #include "engine/time_limits.h"
+#include "engine/value_query.h"
 #include "platform/default_gnuplot.h"
 #include "platform/private_folder.h"
 
@@ -80,7 +81,7 @@ void reap_ended_kept_gnuplots() {
 
 GnuplotProcess::GnuplotProcess(bool keep)
     : keep_(keep), folder_(platform::make_private_folder(get_path_temp(), "plot-")),
-      errors_(folder_.empty() ? std::string() : folder_ + "gnuplot-stderr.txt") {
+      errors_(folder_.empty() ? std::string() : folder_ + "gnuplot-stderr.txt", query_marker_stem()) {
     reap_ended_kept_gnuplots();
     const platform::GnuplotCommand command = platform::locate_gnuplot(get_path_exe());
     if (command.missing) {
@@ -117,9 +118,15 @@ void GnuplotProcess::send(const char* data, std::size_t size) {
         return;
     }
     reap_ended_kept_gnuplots();
-    if (child_->write(data, size, time_limits().write_seconds) == platform::WriteOutcome::stalled) {
-        stalled_in_call_ = true;
+    last_send_stalled_ = child_->write(data, size, time_limits().write_seconds) == platform::WriteOutcome::stalled;
+    stalled_in_call_ = stalled_in_call_ || last_send_stalled_;
+}
+
+platform::FolderWatch& GnuplotProcess::folder_watch() {
+    if (!watch_) {
+        watch_ = std::make_unique<platform::FolderWatch>(folder_);
     }
+    return *watch_;
 }
 
 bool GnuplotProcess::has_ended() {

@@ -10,6 +10,7 @@
 
 #include "engine/error_output.h"
 #include "platform/child_process.h"
+#include "platform/file_watch.h"
 
 namespace KORVEL {
 
@@ -45,8 +46,14 @@ public:
     // True once gnuplot has ended (or never started). Never blocks.
     bool has_ended();
 
+    // Whether the last send gave up on a gnuplot that does not read.
+    bool last_send_stalled() const { return last_send_stalled_; }
+
     // What gnuplot wrote to its error output, read up to now.
     ErrorOutput& error_output();
+
+    // A watch on the private folder, made at the first query.
+    platform::FolderWatch& folder_watch();
 
     // Marks the start of one worksheet call; stalled_in_call then tells
     // whether any write of that call gave up on a gnuplot that does not read.
@@ -65,6 +72,8 @@ private:
     std::string not_started_;  // why child_ is null
     ErrorOutput errors_;
     bool stalled_in_call_ = false;
+    bool last_send_stalled_ = false;
+    std::unique_ptr<platform::FolderWatch> watch_;
     std::optional<platform::Clock::time_point> close_deadline_;
 };
 

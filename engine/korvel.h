@@ -5,7 +5,7 @@
 //
 // A Plot starts one gnuplot process and writes command lines into a pipe to
 // its standard input. Values come back through an exchange file that gnuplot
-// writes into Korvel's temporary folder. Closing a plot waits for its
+// writes into a private folder of the plot's. Closing a plot waits for its
 // gnuplot to end, up to a bound (set_time_limits), and then ends it.
 //
 // Failures are thrown as error texts beginning "#Err: ": most as a
@@ -76,7 +76,17 @@ public:
     // working folder, which the caller closes.
     FILE* get_FILE_OPEN(const char* name);
 
-    // Value queries: one wait of a second each, however many names.
+    // What gnuplot wrote to its error output since the previous call: its
+    // errors and warnings, and what print writes while no set print is
+    // active. First makes one round trip, so that every command sent before
+    // has been carried out. What Korvel's own query lines cause is left out.
+    std::string messages();
+    // The same, without taking them: the next messages() still returns them.
+    std::string peek_messages();
+
+    // Value queries: each returns as soon as gnuplot has answered every
+    // name (or has ended, or after the answer bound of set_time_limits).
+    // Numbers come back exactly; a text keeps every character of the value.
     std::vector<std::string> get_value_string(const std::vector<const char*>& names, const char* format);
     std::string get_value_string(const char* name, const char* format);
     std::vector<double> get_value_double(const std::vector<const char*>& names);

@@ -131,19 +131,20 @@ TEST(Faults, HostSignalStateIsLeftAlone) {
     set_path_exe("gnuplot");
 }
 
-// No exchange file can be written: answers are empty, nothing is thrown by
-// the queries, and nothing is written elsewhere.
+// No private folder can be made for the plot: its queries answer nothing at
+// once, nothing is thrown by them, and nothing is written elsewhere.
 TEST(Faults, UnusableTempFolder) {
     PrivateTempFolder temp;
     write_file(temp.path() / "a-file", "x");
-    Plot plot;
-    plot.command("a = 1");
-    for (const std::string folder : {temp.folder() + "missing/deeper/", temp.folder() + "a-file/"}) {
+    for (const std::string folder : {temp.folder() + "missing/deeper/", temp.folder() + "a-file/", std::string()}) {
         set_path_temp(folder);
-        EXPECT_EQ(plot.get_value_string({"a", "b"}, "f"), (std::vector<std::string>{"", ""})) << folder;
+        Plot plot;
+        plot.command("a = 1");
+        EXPECT_EQ(plot.get_value_string({"a", "b"}, "f"), (std::vector<std::string>{"0000", "0000"})) << folder;
         EXPECT_EQ(error_text_of([&] { plot.get_current_dir(); }).text, folder_error) << folder;
     }
     EXPECT_EQ(read_file(temp.path() / "a-file"), "x");
+    EXPECT_FALSE(fs::exists("ravelin_temp.txt"));
 }
 
 // A write that fails by throwing (memory running out while a block of rows is

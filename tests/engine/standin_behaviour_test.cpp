@@ -15,7 +15,11 @@ namespace {
 const std::vector<double> none;
 
 int queries_in(const std::string& log) {
-    return count_lines(log, "set print");
+    int count = 0;
+    for (std::size_t at = log.find("\nset print \""); at != std::string::npos; at = log.find("\nset print \"", at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 // Neither a data row nor the end marker of inline data reached the pipe.

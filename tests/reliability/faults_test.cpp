@@ -204,21 +204,24 @@ TEST(Faults, MissingGnuplotAndAPathExeThatIsSomethingElse) {
     KORVEL::set_path_exe("gnuplot");
 }
 
-// The temp folder and the exchange file go wrong between calls. Each query
-// then reports the folder error, nothing is written where it should not be,
-// and queries work again once the folder is usable.
+// The plot's private folder and its exchange file go wrong between calls.
+// Each query then reports the folder error, nothing is written where it
+// should not be, and queries work again once the folder is usable.
 TEST(Faults, TempFolderAndExchangeFileBrokenBetweenCalls) {
     DefaultSigpipe sigpipe;
     Workbook book;
-    const fs::path temp = book.temp().path();
-    const fs::path exchange = temp / "ravelin_temp.txt";
-    const fs::path victim = temp.parent_path() / ("korvel-victim-" + std::to_string(::getpid()));
+    const fs::path root = book.temp().path();
+    const fs::path victim = root.parent_path() / ("korvel-victim-" + std::to_string(::getpid()));
     write_file(victim, "precious\n");
-    const fs::path read_only = temp.parent_path() / ("korvel-ro-" + std::to_string(::getpid()));
-    fs::create_directories(read_only);
 
     book.from("E1");
     std::string handle = book.call("PlotCreate");
+    fs::path temp;  // the plot's own folder, where its answers come
+    for (const auto& entry : fs::directory_iterator(root)) {
+        if (entry.path().filename().string().rfind("plot-", 0) == 0) temp = entry.path();
+    }
+    ASSERT_FALSE(temp.empty());
+    const fs::path exchange = temp / "ravelin_temp.txt";
     auto folder_now = [&] { return book.call("PlotCurrentDir", {t(handle)}); };
     // A folder-changing command reads gnuplot's folder again (one query).
     auto read_folder_again = [&] { handle = book.call("PlotCommand", {t(handle), t("cd '.'")}); };
@@ -240,19 +243,14 @@ TEST(Faults, TempFolderAndExchangeFileBrokenBetweenCalls) {
          },
          [&] { fs::remove(exchange); }},
         {"temp folder made read-only",
-         [&] { return ::mount(temp.c_str(), read_only.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                      ::mount(nullptr, read_only.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0 &&
-                      (KORVEL::set_path_temp(read_only.string() + "/"), true); },
-         [&] {
-             ::umount(read_only.c_str());
-             KORVEL::set_path_temp(book.temp().folder());
-         }},
+         [&] { return ::mount(temp.c_str(), temp.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                      ::mount(nullptr, temp.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0; },
+         [&] { ::umount(temp.c_str()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.break_it()) {
-            ::umount(read_only.c_str());
-            KORVEL::set_path_temp(book.temp().folder());
+            ::umount(temp.c_str());
             std::cout << "[ SKIPPED  ] " << c.what << ": this machine does not allow it\n";
             continue;
         }
@@ -267,7 +265,6 @@ TEST(Faults, TempFolderAndExchangeFileBrokenBetweenCalls) {
     EXPECT_EQ(read_file(victim), "precious\n") << "something wrote through the planted link";
     EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");
     fs::remove(victim);
-    fs::remove(read_only);
 }
 
 // A data file on a full disk is reported, not passed off as written.
