@@ -195,6 +195,12 @@ private:
             }
         } else if (command == "set print") {
             close_print();
+        } else if (expect(command, at, "_korvel(n,i)=exists(n)?sprintf(")) {
+            define_answer(command, at);
+        } else if (expect(command, at, "print _korvel(")) {
+            return print_answer(command, at);
+        } else if (expect(command, at, "print exists(")) {
+            return print_single_answer(command, at);
         } else if (expect(command, at, "print ")) {
             if (const auto text = read_quoted(command, at)) {
                 print(*text);
@@ -215,6 +221,85 @@ private:
             return answer_query(command, at);
         }
         return true;
+    }
+
+    // _korvel(n,i)=exists(n)?sprintf("ANSWER",i,value(n)):sprintf("UNDEFINED",i)
+    void define_answer(const std::string& line, std::string::size_type at) {
+        const auto answer = read_quoted(line, at);
+        if (!answer || !expect(line, at, ",i,value(n)):sprintf(")) {
+            return;
+        }
+        const auto undefined = read_quoted(line, at);
+        if (!undefined || !expect(line, at, ",i)") || at != line.size()) {
+            return;
+        }
+        answer_format_ = *answer;
+        undefined_format_ = *undefined;
+    }
+
+    // The format with its first "%d" replaced by the index.
+    static std::string with_index(const std::string& format, const std::string& index) {
+        std::string text = format;
+        const std::string::size_type d = text.find("%d");
+        if (d != std::string::npos) {
+            text.replace(d, 2, index);
+        }
+        return text;
+    }
+
+    // print _korvel("N",I): false when the value cannot be formatted.
+    bool print_answer(const std::string& line, std::string::size_type at) {
+        const auto name = read_quoted(line, at);
+        if (!name || !expect(line, at, ",")) {
+            return true;
+        }
+        const std::string::size_type close = line.find(')', at);
+        if (close == std::string::npos) {
+            return true;
+        }
+        const std::string index = line.substr(at, close - at);
+        const std::optional<Variable> value = lookup(*name);
+        if (!value) {
+            print(with_index(undefined_format_, index));
+            return true;
+        }
+        if (const auto text = format_value(with_index(answer_format_, index), *value)) {
+            print(*text);
+            return true;
+        }
+        error_ = true;  // gnuplot prints nothing for a value it cannot format
+        return false;
+    }
+
+    // print exists("N")?sprintf("ANSWER",value("N")):"UNDEFINED"
+    bool print_single_answer(const std::string& line, std::string::size_type at) {
+        const auto name = read_quoted(line, at);
+        if (!name || !expect(line, at, ")?sprintf(")) {
+            return true;
+        }
+        const auto format = read_quoted(line, at);
+        if (!format || !expect(line, at, ",value(")) {
+            return true;
+        }
+        const auto same_name = read_quoted(line, at);
+        if (!same_name || !expect(line, at, ")):")) {
+            return true;
+        }
+        const auto undefined = read_quoted(line, at);
+        if (!undefined || at != line.size()) {
+            return true;
+        }
+        const std::optional<Variable> value = lookup(*name);
+        if (!value) {
+            print(*undefined);
+            return true;
+        }
+        if (const auto text = format_value(*format, *value)) {
+            print(*text);
+            return true;
+        }
+        error_ = true;
+        return false;
     }
 
     // if(exists("N")){print sprintf("FORMAT",value("N"))}else{...}
@@ -295,6 +380,8 @@ private:
     }
 
     VariableTable variables_;
+    std::string answer_format_;     // of the last _korvel definition
+    std::string undefined_format_;
     std::FILE* print_file_ = nullptr;
     bool error_ = false;
 };
