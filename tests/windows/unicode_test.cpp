@@ -30,6 +30,9 @@ protected:
     std::string xll_path() const override { return KORVEL_UTF8_XLL_PATH; }
 };
 
+// Only version 4 cuts texts to 254 bytes.
+class Utf8Version4Test : public Utf8CodePageTest {};
+
 // A name with letters of three scripts and a character beyond the first
 // 65536, in UTF-8.
 constexpr char many_scripts[] = "Gr\xc3\xbc\xc3\x9f" "e \xce\xb1\xce\xb2\xce\xb3 \xe6\xa4\x9c\xe7\xb4\xa2 \xf0\x9d\x84\x9e";
@@ -70,11 +73,11 @@ TEST_P(Utf8CodePageTest, RegistersAndCarriesEveryCharacter) {
 
 // The cut of version-4 results to 254 bytes keeps a UTF-8 character whole:
 // 253 letters and an alpha give 253 bytes, not a broken 254th.
-TEST_P(Utf8CodePageTest, Version4CutKeepsUtf8CharactersWhole) {
-    if (v12()) GTEST_SKIP() << "version-12 texts are not cut at 254";
+TEST_P(Utf8Version4Test, CutKeepsUtf8CharactersWhole) {
     const std::string name = std::string(253, 'n') + "\xce\xb1";
     EXPECT_EQ(call_text("PlotCreate", {Value::text(name)}), std::string(253, 'n'));
 }
 
 KORVEL_BOTH_MODES(GreekFolderTest);
 KORVEL_BOTH_MODES(Utf8CodePageTest);
+INSTANTIATE_TEST_SUITE_P(Mode, Utf8Version4Test, ::testing::Values(xlhost::Mode::excel4), korvel_win::mode_name);
