@@ -1,7 +1,8 @@
 // Load time on Windows: the XLL loaded with LoadLibrary, as Excel loads it,
 // takes its temporary folder from GetTempPathW (TMP, then TEMP) and writes
 // the mouse script there in text mode; a folder that does not fit the
-// 260-character buffer leaves the folder empty and loses nothing else.
+// 260-character buffer leaves the folder empty and loses nothing else, and
+// one that the code page cannot name is replaced by one that it can.
 #include <gtest/gtest.h>
 
 #include <windows.h>
