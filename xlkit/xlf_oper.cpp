@@ -98,6 +98,10 @@ bool XlfOper::is_error() const {
   return value_ && visit(value_, [](auto& op) { return type_of(op) == xl::xltypeErr; });
 }
 
+bool XlfOper::is_text() const {
+  return value_ && visit(value_, [](auto& op) { return type_of(op) == xl::xltypeStr; });
+}
+
 std::string XlfOper::as_string() const {
   if (value_) {
     std::string direct;

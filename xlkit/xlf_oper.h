@@ -58,6 +58,8 @@ class XlfOper {
   bool is_ref() const;
   // True for an error value.
   bool is_error() const;
+  // True for a text.
+  bool is_text() const;
 
   // The value as narrow text; texts directly, everything else through Excel's
   // coercion (xlCoerce). Throws what the callback's code means (kit exception
@@ -79,8 +81,8 @@ class XlfOper {
   // that is not a reference, or what the coercion throws.
   XlfRef as_ref() const;
 
-  // Gives Excel-owned memory (a value Excel handed out as a call's result,
-  // marked xlbitXLFree) back through xlFree, once; borrowed and kit-built
+  // Gives Excel-owned memory (a value Excel handed out as a call's result)
+  // back through xlFree, once, as Excel gave it; borrowed and kit-built
   // values are left alone. Never throws. Afterwards the value is missing.
   void release() noexcept;
 

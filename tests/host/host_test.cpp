@@ -15,7 +15,8 @@ namespace {
 const std::vector<std::string> toy_names = {
     "ToyText",  "ToyNumber",    "ToyBool",      "ToyVector",       "ToySum",  "ToyKind",
     "ToyCaller", "ToyRepeat",   "ToyMatrix",    "ToyError",        "ToyNull", "ToyWizard",
-    "ToyTempInUse", "ToyBadString", "ToyFreeTwice", "ToyFreeArgument", "ToyLeak", "ToyStatic", "ToyRef", "ToySheetId", "ToyHwnd"};
+    "ToyTempInUse", "ToyBadString", "ToyFreeTwice", "ToyFreeArgument", "ToyLeak", "ToyStatic", "ToyRef", "ToySheetId", "ToyHwnd",
+    "ToyMarkedArgument", "ToyAnswerTypes", "ToyTwenty"};
 
 struct Case {
   const char* function;
@@ -44,7 +45,7 @@ TEST_P(Registration, RegistersEveryEntryInListOrderLetterForLetter) {
   }
   const xlhost::Registration& repeat = regs[7];
   const std::string letter = v12() ? "Q" : "P";
-  ASSERT_EQ(repeat.args.size(), 12u);
+  ASSERT_EQ(repeat.args.size(), 13u);
   EXPECT_EQ(repeat.module(), TOY_ADDIN);
   EXPECT_EQ(repeat.procedure(), "xlToyRepeat");
   EXPECT_EQ(repeat.type_text(), letter + letter + letter);
@@ -57,11 +58,33 @@ TEST_P(Registration, RegistersEveryEntryInListOrderLetterForLetter) {
   EXPECT_EQ(repeat.function_help(), "toy ToyRepeat");
   EXPECT_EQ(repeat.argument_help(0), "help of text");
   EXPECT_EQ(repeat.argument_help(1), "help of times");
+  // One empty help after the last, so that the function wizard shows the
+  // last one whole; even a function without arguments gets it.
+  EXPECT_EQ(repeat.argument_help_count(), 2u);
+  EXPECT_EQ(repeat.help_after_arguments(), std::vector<std::string>{""});
 
   const xlhost::Registration& caller = regs[6];
-  EXPECT_EQ(caller.args.size(), 10u);
+  EXPECT_EQ(caller.args.size(), 11u);
   EXPECT_EQ(caller.type_text(), letter);
   EXPECT_EQ(caller.argument_text(), "");
+  EXPECT_EQ(caller.help_after_arguments(), std::vector<std::string>{""});
+}
+
+// Excel4v takes at most 30 arguments: a function of twenty fills them with
+// its helps, and only version 12 has room for the empty one after them.
+TEST_P(Registration, TheEmptyHelpAfterTheLastOnlyWhereTheCallHasRoom) {
+  open();
+  const xlhost::Registration& twenty = host->registrations().back();
+  ASSERT_EQ(twenty.function_text(), "ToyTwenty");
+  EXPECT_TRUE(twenty.accepted);
+  EXPECT_EQ(twenty.argument_help_count(), 20u);
+  EXPECT_EQ(twenty.argument_help(19), "help of a20");
+  if (v12()) {
+    EXPECT_EQ(twenty.help_after_arguments(), std::vector<std::string>{""});
+  } else {
+    EXPECT_EQ(twenty.args.size(), 30u);
+    EXPECT_TRUE(twenty.help_after_arguments().empty());
+  }
 }
 
 TEST_P(Registration, ARefusedFunctionDoesNotStopTheOthers) {
