@@ -79,9 +79,9 @@ CalcOrder calc_order(const Workbook& book) {
         std::string chain;
         for (size_t k : loop) {
             reported[k] = true;
-            chain += cell_name(cells[k]) + " -> ";
+            chain += book.cell_label(cells[k]) + " -> ";
         }
-        chain += cell_name(cells[loop.front()]);
+        chain += book.cell_label(cells[loop.front()]);
         result.cycles.push_back({cells[loop.front()], "circular reference: " + chain});
     }
     return result;

@@ -94,7 +94,7 @@ ArgValue Evaluator::read_range(const CellRange& r) const {
     a.columns = r.columns();
     a.cells.reserve(size_t(range_cells(r)));
     for (int row = r.first.row; row <= r.last.row; ++row)
-        for (int col = r.first.column; col <= r.last.column; ++col) a.cells.push_back(book_.value({row, col}));
+        for (int col = r.first.column; col <= r.last.column; ++col) a.cells.push_back(book_.value({row, col, r.first.sheet}));
     return a;
 }
 

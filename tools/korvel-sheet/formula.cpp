@@ -58,7 +58,58 @@ private:
         if (c == '"') return parse_text();
         if (is_digit(c) || c == '.' || c == '-' || c == '+') return parse_number();
         if (is_name_start(c)) return parse_name_like(depth);
+        if (c == '\'') return parse_sheet_reference(parse_quoted_sheet());
         fail(pos_, describe_here());
+    }
+
+    // 'My data' (a doubled quote inside stands for one); the caller stands
+    // on the opening quote, and a '!' must follow.
+    std::string parse_quoted_sheet() {
+        size_t start = pos_++;
+        std::string name;
+        for (;;) {
+            if (at_end()) fail(start, "a sheet name that is never closed");
+            char c = text_[pos_++];
+            if (c == '\'') {
+                if (peek() != '\'') break;
+                ++pos_;
+            }
+            name += c;
+        }
+        if (name.empty()) fail(start, "an empty sheet name");
+        if (peek() != '!') fail(pos_, "a quoted sheet name needs '!' and a reference after it");
+        return name;
+    }
+
+    // A reference or range after Sheet!; the caller stands on the '!'.
+    Expr parse_sheet_reference(std::string sheet) {
+        ++pos_;
+        size_t ref_start = pos_;
+        std::string_view word = read_name();
+        if (!parse_cell_name(word)) fail(ref_start, "a cell reference was expected after " + sheet + "!");
+        pos_ = ref_start;
+        Expr e = parse_reference();
+        e.sheet = std::move(sheet);
+        return e;
+    }
+
+    // A cell reference, or a range of two, at the current position.
+    Expr parse_reference() {
+        size_t word_start = pos_;
+        auto first = parse_cell_name(read_name());
+        if (!first) fail(word_start, "a cell reference was expected");
+        Expr e;
+        e.kind = Expr::Kind::reference;
+        e.range = CellRange{*first, *first};
+        if (peek() == ':') {
+            ++pos_;
+            size_t second_start = pos_;
+            auto second = parse_cell_name(read_name());
+            if (!second) fail(second_start, "a range needs a cell reference after ':'");
+            e.kind = Expr::Kind::range;
+            e.range = make_range(*first, *second);
+        }
+        return e;
     }
 
     Expr parse_text() {
@@ -124,19 +175,10 @@ private:
             return parse_call(std::string(word), start, depth);
         }
         pos_ = after_word;
-        if (auto first = parse_cell_name(word)) {
-            Expr e;
-            e.kind = Expr::Kind::reference;
-            e.range = CellRange{*first, *first};
-            if (peek() == ':') {
-                ++pos_;
-                size_t second_start = pos_;
-                auto second = parse_cell_name(read_name());
-                if (!second) fail(second_start, "a range needs a cell reference after ':'");
-                e.kind = Expr::Kind::range;
-                e.range = make_range(*first, *second);
-            }
-            return e;
+        if (peek() == '!') return parse_sheet_reference(std::string(word));
+        if (parse_cell_name(word)) {
+            pos_ = start;
+            return parse_reference();
         }
         Expr e;
         if (equals_ignoring_case(word, "TRUE") || equals_ignoring_case(word, "FALSE")) {

@@ -4,6 +4,7 @@
 // The formulas a workbook may hold, in Excel's syntax: a call of a worksheet
 // function whose arguments are numbers, "texts", TRUE / FALSE, references,
 // ranges, nested calls or nothing (omitted); or a lone reference or constant.
+// A reference or range may name its sheet: Data!A1:A100, 'My data'!B2.
 
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,10 @@ struct Expr {
     bool boolean = false;
     std::string text;  // the text constant, or the function or unknown name as written
     CellRange range;
+    // The sheet a reference or range names, as written (quotes removed);
+    // empty for the formula's own sheet. The workbook resolves it into
+    // `range`'s sheet index.
+    std::string sheet;
     std::vector<Expr> args;
 };
 
@@ -49,6 +54,13 @@ template <class OnRange>
 void for_each_range(const Expr& e, OnRange&& on_range) {
     if (e.kind == Expr::Kind::reference || e.kind == Expr::Kind::range) on_range(e.range);
     for (const Expr& a : e.args) for_each_range(a, on_range);
+}
+
+// Calls on_reference with every reference and range node, to change it.
+template <class OnReference>
+void for_each_reference(Expr& e, OnReference&& on_reference) {
+    if (e.kind == Expr::Kind::reference || e.kind == Expr::Kind::range) on_reference(e);
+    for (Expr& a : e.args) for_each_reference(a, on_reference);
 }
 
 }  // namespace korvel_sheet

@@ -24,6 +24,11 @@ bool same_name(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::uintptr_t sheet_id_of(int sheet) {
+    const std::uintptr_t head = sheet_id / 1000 * 1000;
+    return head + (sheet_id % 1000 + std::uintptr_t(sheet)) % 1000;
+}
+
 xlhost::Value to_host_value(const CellValue& v) {
     switch (v.kind) {
         case CellValue::Kind::empty: return xlhost::Value::nil();
@@ -86,7 +91,7 @@ LoadedAddin load_addin_in_host(const std::string& path) {
         std::vector<xlhost::Value> values;
         values.reserve(args.size());
         for (const ArgValue& a : args) values.push_back(to_host_value(a));
-        h->set_caller(xlhost::Caller::cell(sheet_id, caller.row, caller.column));
+        h->set_caller(xlhost::Caller::cell(sheet_id_of(caller.sheet), caller.row, caller.column));
         return from_host_value(h->call(name, values));
     };
     return loaded;

@@ -3,18 +3,24 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/korvel-sheet/book_error.h"
+#include "tools/korvel-sheet/book_file.h"
 #include "tools/korvel-sheet/calc_order.h"
 
 namespace korvel_sheet {
 
 const char* const usage_text =
-    "usage: korvel-sheet [--recalc N] [--addin PATH] WORKBOOK.csv\n"
+    "usage: korvel-sheet [options] WORKBOOK.xlsx|WORKBOOK.ods|WORKBOOK.csv\n"
     "Calculates a workbook of Korvel formulas and writes its values as CSV.\n"
-    "  --recalc N    calculate the whole workbook N more times (default 0)\n"
-    "  --addin PATH  the add-in to load (default: the installed or built libkorvel.so)\n";
+    "  --recalc N     calculate the whole workbook N more times (default 0)\n"
+    "  --addin PATH   the add-in to load (default: the installed or built libkorvel.so)\n"
+    "  --sheet NAME   print that sheet's values (default: the first sheet)\n"
+    "  --all-sheets   print every sheet's values, each under a line \"== NAME ==\"\n"
+    "  -v, --verbose  also say what of the file the calculation leaves out\n";
 
 namespace {
 
@@ -61,6 +67,13 @@ RunOptions parse_options(const std::vector<std::string>& args) {
             o.help = true;
         } else if (a == "--recalc" || a.rfind("--recalc=", 0) == 0) {
             o.recalc = parse_count(value("--recalc"));
+        } else if (a == "--sheet" || a.rfind("--sheet=", 0) == 0) {
+            o.sheet = value("--sheet");
+            if (o.sheet.empty()) throw std::invalid_argument("--sheet needs a sheet name");
+        } else if (a == "--all-sheets") {
+            o.all_sheets = true;
+        } else if (a == "-v" || a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--addin" || a.rfind("--addin=", 0) == 0) {
             o.addin_path = value("--addin");
             if (o.addin_path.empty()) throw std::invalid_argument("--addin needs a path");
@@ -74,30 +87,48 @@ RunOptions parse_options(const std::vector<std::string>& args) {
         }
     }
     if (!have_workbook && !o.help) throw std::invalid_argument("no workbook given");
+    if (o.all_sheets && !o.sheet.empty()) throw std::invalid_argument("--sheet and --all-sheets exclude each other");
     return o;
 }
 
 int run_workbook(const RunOptions& options, const AddinLoader& load, const std::string& default_addin,
                  std::ostream& out, std::ostream& err) {
     const std::string& path = options.workbook_path;
-    std::vector<CsvRow> rows;
+    std::optional<BookFile> file;
     try {
-        rows = read_csv(read_file(path));
-    } catch (const CsvError& e) {
-        report(err, path, e.what());
-        return exit_not_run;
+        file.emplace(read_book_file(read_file(path), path));
     } catch (const std::exception& e) {
         report(err, path, e.what());
         return exit_not_run;
     }
+    Workbook& book = file->book;
+    if (options.verbose && !file->ignored.empty()) {
+        std::string list;
+        for (const std::string& what : file->ignored) list += (list.empty() ? "" : ", ") + what;
+        report(err, path, "left out, as calculating needs none of them: " + list);
+    }
+    std::vector<int> printed;
+    if (options.all_sheets) {
+        for (int s = 0; s < book.sheet_count(); ++s) printed.push_back(s);
+    } else if (!options.sheet.empty()) {
+        auto s = book.find_sheet(options.sheet);
+        if (!s) {
+            std::string names;
+            for (int i = 0; i < book.sheet_count(); ++i) names += (i ? ", " : "") + book.sheet_name(i);
+            report(err, path, "no sheet named " + options.sheet + "; its sheets are " + names);
+            return exit_not_run;
+        }
+        printed.push_back(*s);
+    } else {
+        printed.push_back(0);
+    }
 
-    Workbook book(rows);
     CalcOrder order = calc_order(book);
     // Excel would not take a formula it cannot read, and a circular chain has
     // no order: such a workbook is not calculated at all, so no plot starts.
     if (!book.syntax_errors().empty() || !order.cycles.empty()) {
-        for (const Diagnostic& d : book.syntax_errors()) report(err, path, format_diagnostic(d));
-        for (const Diagnostic& d : order.cycles) report(err, path, format_diagnostic(d));
+        for (const Diagnostic& d : book.syntax_errors()) report(err, path, book.describe(d));
+        for (const Diagnostic& d : order.cycles) report(err, path, book.describe(d));
         return exit_not_run;
     }
 
@@ -115,10 +146,13 @@ int run_workbook(const RunOptions& options, const AddinLoader& load, const std::
     const std::vector<Diagnostic> problems = evaluator.check();
     for (int pass = 0; pass <= options.recalc; ++pass) evaluator.calculate(order.order);
 
-    out << write_csv(book.evaluated_rows());
+    for (int s : printed) {
+        if (options.all_sheets) out << "== " << book.sheet_name(s) << " ==\n";
+        out << write_csv(book.evaluated_rows(s));
+    }
     out.flush();
-    for (const Diagnostic& d : problems) report(err, path, format_diagnostic(d));
-    for (const Diagnostic& d : evaluator.refused_calls()) report(err, path, format_diagnostic(d));
+    for (const Diagnostic& d : problems) report(err, path, book.describe(d));
+    for (const Diagnostic& d : evaluator.refused_calls()) report(err, path, book.describe(d));
     return problems.empty() && evaluator.refused_calls().empty() ? exit_ok : exit_cell_errors;
 }
 

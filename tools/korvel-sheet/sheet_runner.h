@@ -23,6 +23,9 @@ struct RunOptions {
     int recalc = 0;          // extra whole-workbook calculations after the first
     std::string addin_path;  // empty: the default add-in
     std::string workbook_path;
+    std::string sheet;       // the sheet whose grid is printed; empty: the first
+    bool all_sheets = false; // print every sheet's grid, each under a header line
+    bool verbose = false;
     bool help = false;
 };
 

@@ -1,7 +1,11 @@
 #include "tools/korvel-sheet/workbook.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+
+#include "tools/korvel-sheet/book_error.h"
 
 namespace korvel_sheet {
 
@@ -38,38 +42,126 @@ std::optional<double> read_number(std::string_view field) {
     return negative ? -n : n;
 }
 
-Workbook::Workbook(const std::vector<CsvRow>& rows) {
-    rows_.resize(rows.size());
+Workbook::Workbook(const std::vector<CsvRow>& rows, std::string sheet_name) {
+    sheets_.resize(1);
+    sheets_[0].name = std::move(sheet_name);
+    auto& grid = sheets_[0].rows;
+    grid.resize(rows.size());
     for (size_t r = 0; r < rows.size(); ++r) {
-        rows_[r].resize(rows[r].size());
+        grid[r].resize(rows[r].size());
         for (size_t c = 0; c < rows[r].size(); ++c) {
-            Cell& cell = rows_[r][c];
+            Cell& cell = grid[r][c];
             cell.source = rows[r][c];
-            const CellAddress at{int(r), int(c)};
             if (cell.source.empty()) continue;
             if (cell.source[0] != '=') {
                 if (auto n = read_number(cell.source)) cell.value = CellValue::make_number(*n);
                 else cell.value = CellValue::make_text(cell.source);
                 continue;
             }
+            cell.is_formula = true;
             if (r >= size_t(max_rows) || c >= size_t(max_columns)) {
-                syntax_errors_.push_back({at, "the formula lies outside the sheet"});
+                syntax_errors_.push_back({{int(r), int(c)}, "the formula lies outside the sheet"});
                 continue;
             }
-            try {
-                cell.formula = parse_formula(cell.source);
-                formula_cells_.push_back(at);
-            } catch (const FormulaSyntaxError& e) {
-                syntax_errors_.push_back({at, std::string("syntax error in ") + cell.source + ": " + e.what()});
-                cell.value = CellValue::make_error(ErrorCode::name);
-            }
+            add_formula(cell, {int(r), int(c)});
         }
     }
 }
 
+Workbook::Workbook(const SourceBook& book) {
+    sheets_.resize(book.sheets.size());
+    for (size_t s = 0; s < book.sheets.size(); ++s) {
+        const SourceSheet& source = book.sheets[s];
+        Sheet& sheet = sheets_[s];
+        sheet.name = source.name;
+        // Rows are stored up to their last cell, so the grid costs what the
+        // cells span, not what the sheet could hold: bound that span.
+        std::vector<int> widths;
+        for (const SourceCell& c : source.cells) {
+            if (size_t(c.at.row) >= widths.size()) widths.resize(size_t(c.at.row) + 1, 0);
+            widths[size_t(c.at.row)] = std::max(widths[size_t(c.at.row)], c.at.column + 1);
+        }
+        size_t span = 0;
+        for (int w : widths) span += size_t(w);
+        if (span > max_book_cells)
+            throw BookError("sheet " + source.name + " spreads its cells over " + std::to_string(span) +
+                            " places of its grid, more than the " + std::to_string(max_book_cells) +
+                            " korvel-sheet lays out");
+        sheet.rows.resize(widths.size());
+        for (size_t r = 0; r < widths.size(); ++r) sheet.rows[r].resize(size_t(widths[r]));
+        for (const SourceCell& c : source.cells) {
+            Cell& cell = sheet.rows[size_t(c.at.row)][size_t(c.at.column)];
+            cell = Cell{};
+            cell.is_formula = c.is_formula;
+            cell.source = c.is_formula ? c.formula : display_text(c.value);
+            cell.value = c.value;
+        }
+    }
+    // Formulas are parsed once every sheet exists, so that each can name any.
+    for (size_t s = 0; s < sheets_.size(); ++s)
+        for (size_t r = 0; r < sheets_[s].rows.size(); ++r)
+            for (size_t c = 0; c < sheets_[s].rows[r].size(); ++c) {
+                Cell& cell = sheets_[s].rows[r][c];
+                if (cell.is_formula) add_formula(cell, {int(r), int(c), int(s)});
+            }
+}
+
+void Workbook::add_formula(Cell& cell, const CellAddress& at) {
+    try {
+        Expr formula = parse_formula(cell.source);
+        if (!resolve_sheets(formula, at, cell.source)) {
+            cell.value = CellValue::make_error(ErrorCode::ref);
+            return;
+        }
+        cell.formula = std::move(formula);
+        formula_cells_.push_back(at);
+    } catch (const FormulaSyntaxError& e) {
+        syntax_errors_.push_back({at, std::string("syntax error in ") + cell.source + ": " + e.what()});
+        cell.value = CellValue::make_error(ErrorCode::name);
+    }
+}
+
+bool Workbook::resolve_sheets(Expr& formula, const CellAddress& at, const std::string& source) {
+    bool resolved = true;
+    for_each_reference(formula, [&](Expr& e) {
+        int sheet = at.sheet;
+        if (!e.sheet.empty()) {
+            auto found = find_sheet(e.sheet);
+            if (!found) {
+                if (resolved) syntax_errors_.push_back({at, "no sheet named " + e.sheet + " in " + source});
+                resolved = false;
+                return;
+            }
+            sheet = *found;
+        }
+        e.range.first.sheet = e.range.last.sheet = sheet;
+    });
+    return resolved;
+}
+
+std::optional<int> Workbook::find_sheet(std::string_view name) const {
+    for (size_t s = 0; s < sheets_.size(); ++s) {
+        const std::string& n = sheets_[s].name;
+        bool same = n.size() == name.size();
+        for (size_t i = 0; same && i < n.size(); ++i)
+            same = std::tolower(static_cast<unsigned char>(n[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+        if (same) return int(s);
+    }
+    return std::nullopt;
+}
+
+std::string Workbook::cell_label(const CellAddress& a) const {
+    if (sheets_.size() < 2 || a.sheet < 0 || size_t(a.sheet) >= sheets_.size()) return cell_name(a);
+    return sheets_[size_t(a.sheet)].name + "!" + cell_name(a);
+}
+
+std::string Workbook::describe(const Diagnostic& d) const { return cell_label(d.cell) + ": " + d.message; }
+
 const Cell* Workbook::cell(const CellAddress& a) const {
-    if (a.row < 0 || size_t(a.row) >= rows_.size()) return nullptr;
-    const auto& row = rows_[size_t(a.row)];
+    if (a.sheet < 0 || size_t(a.sheet) >= sheets_.size()) return nullptr;
+    const auto& rows = sheets_[size_t(a.sheet)].rows;
+    if (a.row < 0 || size_t(a.row) >= rows.size()) return nullptr;
+    const auto& row = rows[size_t(a.row)];
     if (a.column < 0 || size_t(a.column) >= row.size()) return nullptr;
     return &row[size_t(a.column)];
 }
@@ -83,11 +175,11 @@ CellValue Workbook::value(const CellAddress& a) const {
     return c ? c->value : CellValue{};
 }
 
-std::vector<CsvRow> Workbook::evaluated_rows() const {
-    std::vector<CsvRow> out(rows_.size());
-    for (size_t r = 0; r < rows_.size(); ++r)
-        for (const Cell& c : rows_[r])
-            out[r].push_back(!c.source.empty() && c.source[0] == '=' ? display_text(c.value) : c.source);
+std::vector<CsvRow> Workbook::evaluated_rows(int sheet) const {
+    const auto& rows = sheets_[size_t(sheet)].rows;
+    std::vector<CsvRow> out(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (const Cell& c : rows[r]) out[r].push_back(c.is_formula ? display_text(c.value) : c.source);
     return out;
 }
 
