@@ -25,6 +25,13 @@ std::string show(const Expr& e) {
             for (size_t i = 0; i < e.args.size(); ++i) s += (i ? "," : "") + show(e.args[i]);
             return s + ")";
         }
+        case Expr::Kind::chain: {
+            std::string s = "(" + show(e.args[0]);
+            for (size_t i = 0; i < e.ops.size(); ++i) s += operator_text(e.ops[i]) + show(e.args[i + 1]);
+            return s + ")";
+        }
+        case Expr::Kind::negate: return "-" + show(e.args[0]);
+        case Expr::Kind::percent: return show(e.args[0]) + std::string(size_t(e.number), '%');
     }
     return "";
 }
@@ -70,6 +77,50 @@ TEST(Formula, ParsesExcelForms) {
     }
 }
 
+TEST(Formula, ParsesOperatorsWithExcelsPrecedence) {
+    struct Case {
+        const char* formula;
+        const char* parsed;
+    } cases[] = {
+        {"=1+2*3", "(1+(2*3))"},
+        {"=(1+2)*3", "((1+2)*3)"},
+        {"=1-2+3", "(1-2+3)"},
+        // ^ chains left to right, and negation binds tighter than it.
+        {"=2^3^2", "(2^3^2)"},
+        {"=-2^2", "(-2^2)"},
+        {"=-(2^2)", "-(2^2)"},
+        {"=2^-1", "(2^-1)"},
+        // % binds tighter than ^; & below + and -; comparisons lowest.
+        {"=50%^2", "(50%^2)"},
+        {"=1%%", "1%%"},
+        {"=1&2+3", "(1&(2+3))"},
+        {"=A1&B1=\"x\"", "((A1&B1)='x')"},
+        {"=1<2", "(1<2)"},
+        {"=1<>2", "(1<>2)"},
+        {"=1<=2", "(1<=2)"},
+        {"=1>=2", "(1>=2)"},
+        {"=1>2=TRUE", "(1>2=T)"},
+        // Signs fold: an even number of minus signs still makes a number.
+        {"=--A1", "--A1"},
+        {"=---1", "-1"},
+        {"=+-+1", "-1"},
+        {"=+A1", "A1"},
+        {"= 1 + 2 * - 3 ", "(1+(2*-3))"},
+        {"=\"set xrange [0:\"&C2&\"]\"", "('set xrange [0:'&C2&']')"},
+        {"=SUM(A1:A3)/COUNT(A1:A3)", "(SUM(A1:A3)/COUNT(A1:A3))"},
+        {"=A1:A3*2", "(A1:A3*2)"},
+        {"=IF(A1>0,-A1,A1%)", "IF((A1>0),-A1,A1%)"},
+        {"=((1))", "1"},
+    };
+    for (const Case& c : cases) {
+        try {
+            EXPECT_EQ(show(parse_formula(c.formula)), c.parsed) << c.formula;
+        } catch (const FormulaSyntaxError& e) {
+            ADD_FAILURE() << c.formula << ": " << e.what();
+        }
+    }
+}
+
 TEST(Formula, RejectsMalformedFormulasWithAPosition) {
     struct Case {
         const char* formula;
@@ -90,6 +141,16 @@ TEST(Formula, RejectsMalformedFormulasWithAPosition) {
         {"=F(#N/A)", 3},
         {"=$F(1)", 1},
         {"=F(A$$1)", 3},
+        {"=1+", 3},
+        {"=*1", 1},
+        {"=(1", 3},
+        {"=(1+2", 5},
+        {"=1 2", 3},
+        {"=F(1,-)", 5},
+        {"=1+()", 4},
+        {"=1<<2", 3},
+        {"=%", 1},
+        {"=\"a\"&", 5},
     };
     for (const Case& c : cases) {
         try {
@@ -111,6 +172,19 @@ TEST(Formula, BoundsNestingDepth) {
     EXPECT_THROW(parse_formula(nested(max_nesting + 1)), FormulaSyntaxError);
     // Far deeper input must fail cleanly, not exhaust the stack.
     EXPECT_THROW(parse_formula(nested(100000)), FormulaSyntaxError);
+    // Parentheses count as calls do.
+    auto parenthesised = [](int depth) { return "=" + std::string(size_t(depth), '(') + "1" + std::string(size_t(depth), ')'); };
+    EXPECT_NO_THROW(parse_formula(parenthesised(max_nesting)));
+    EXPECT_THROW(parse_formula(parenthesised(max_nesting + 1)), FormulaSyntaxError);
+    EXPECT_THROW(parse_formula(parenthesised(100000)), FormulaSyntaxError);
+    // Long chains of operators and signs stay shallow trees.
+    std::string sum = "=1";
+    for (int i = 0; i < 100000; ++i) sum += "+1";
+    Expr e = parse_formula(sum);
+    EXPECT_EQ(e.kind, Expr::Kind::chain);
+    EXPECT_EQ(e.args.size(), 100001u);
+    EXPECT_EQ(parse_formula("=" + std::string(100000, '-') + "1").kind, Expr::Kind::negate);
+    EXPECT_EQ(parse_formula("=1" + std::string(100000, '%')).number, 100000);
 }
 
 TEST(CellAddress, NamesAndParsesCells) {

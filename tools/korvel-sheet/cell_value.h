@@ -31,7 +31,7 @@ struct CellValue {
 
 bool operator==(const CellValue& a, const CellValue& b);
 
-// The value as a CSV field shows it: numbers in Excel's 15 significant digits,
+// The value as a CSV field shows it: numbers in Excel's General format,
 // booleans as TRUE / FALSE, errors as Excel's error texts.
 std::string display_text(const CellValue& v);
 
