@@ -17,8 +17,9 @@ std::string show(const Expr& e) {
         }
         case Expr::Kind::text: return "'" + e.text + "'";
         case Expr::Kind::boolean: return e.boolean ? "T" : "F";
-        case Expr::Kind::reference: return cell_name(e.range.first);
-        case Expr::Kind::range: return range_name(e.range);
+        case Expr::Kind::error: return error_text(e.error);
+        case Expr::Kind::reference: return (e.sheet.empty() ? "" : "[" + e.sheet + "]") + cell_name(e.range.first);
+        case Expr::Kind::range: return (e.sheet.empty() ? "" : "[" + e.sheet + "]") + range_name(e.range);
         case Expr::Kind::name: return "?" + e.text;
         case Expr::Kind::call: {
             std::string s = e.text + "(";
@@ -121,6 +122,31 @@ TEST(Formula, ParsesOperatorsWithExcelsPrecedence) {
     }
 }
 
+TEST(Formula, ParsesSheetsAndErrorConstants) {
+    struct Case {
+        const char* formula;
+        const char* parsed;
+    } cases[] = {
+        {"=Data!A1", "[Data]A1"},
+        {"=SUM(Data!A1:A100)", "SUM([Data]A1:A100)"},
+        {"=PlotVec(B6,,Data!$A$10:$A$50,'My data'!B10:B50)", "PlotVec(B6,_,[Data]A10:A50,[My data]B10:B50)"},
+        {"='It''s'!B2", "[It's]B2"},
+        {"='2024'!B2*2", "([2024]B2*2)"},
+        {"=Sheet.1!C3&\"x\"", "([Sheet.1]C3&'x')"},
+        {"=-Data!A1^2", "(-[Data]A1^2)"},
+        {"=#N/A", "#N/A"},
+        {"=IFERROR(#div/0!,#NULL!)", "IFERROR(#DIV/0!,#NULL!)"},
+        {"=F(#REF!,#NAME?,#NUM!,#VALUE!)", "F(#REF!,#NAME?,#NUM!,#VALUE!)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            EXPECT_EQ(show(parse_formula(c.formula)), c.parsed) << c.formula;
+        } catch (const FormulaSyntaxError& e) {
+            ADD_FAILURE() << c.formula << ": " << e.what();
+        }
+    }
+}
+
 TEST(Formula, RejectsMalformedFormulasWithAPosition) {
     struct Case {
         const char* formula;
@@ -138,7 +164,12 @@ TEST(Formula, RejectsMalformedFormulasWithAPosition) {
         {"=F(1e999)", 3},
         {"=F()x", 4},
         {"=A1:B2", 1},
-        {"=F(#N/A)", 3},
+        {"=F(#N/B)", 3},
+        {"=F(Data!)", 8},
+        {"=F(Data!x)", 8},
+        {"=F('Data)", 3},
+        {"=F('Data'A1)", 9},
+        {"=F(''!A1)", 3},
         {"=$F(1)", 1},
         {"=F(A$$1)", 3},
         {"=1+", 3},

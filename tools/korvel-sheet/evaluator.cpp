@@ -98,6 +98,7 @@ CellValue Evaluator::value_of(const Expr& e, const CellAddress& caller) {
         case Expr::Kind::number: return CellValue::make_number(e.number);
         case Expr::Kind::text: return CellValue::make_text(e.text);
         case Expr::Kind::boolean: return CellValue::make_boolean(e.boolean);
+        case Expr::Kind::error: return CellValue::make_error(e.error);
         case Expr::Kind::reference: return book_.value(e.range.first);
         case Expr::Kind::range: return intersect(e.range, caller);
         case Expr::Kind::name: return CellValue::make_error(ErrorCode::name);

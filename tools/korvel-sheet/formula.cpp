@@ -190,6 +190,7 @@ private:
         if (c == '"') return parse_text();
         if (is_digit(c) || c == '.') return parse_number();
         if (c == '(') return parse_parenthesised(depth);
+        if (c == '#') return parse_error_constant();
         if (is_name_start(c)) return parse_name_like(depth);
         if (c == '\'') return parse_sheet_reference(parse_quoted_sheet());
         fail(pos_, describe_here());
@@ -207,6 +208,23 @@ private:
                                           std::to_string(open + 1) + ")");
         ++pos_;
         return e;
+    }
+
+    // #N/A, #DIV/0! and the other error texts, in any letter case, as Excel
+    // takes them in a formula and LibreOffice stores a cell's error value.
+    Expr parse_error_constant() {
+        for (ErrorCode code : {ErrorCode::null_, ErrorCode::div0, ErrorCode::value, ErrorCode::ref, ErrorCode::name,
+                               ErrorCode::num, ErrorCode::na}) {
+            const std::string written = error_text(code);
+            if (equals_ignoring_case(text_.substr(pos_, written.size()), written)) {
+                pos_ += written.size();
+                Expr e;
+                e.kind = Expr::Kind::error;
+                e.error = code;
+                return e;
+            }
+        }
+        fail(pos_, "unknown error value");
     }
 
     Expr parse_text() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/korvel-sheet/cell_address.h"
+#include "tools/korvel-sheet/cell_value.h"
 
 namespace korvel_sheet {
 
@@ -30,6 +31,7 @@ struct Expr {
         number,
         text,
         boolean,
+        error,      // an error constant, #N/A: `error`
         reference,  // one cell: `range.first`
         range,      // `range`
         call,       // `name` applied to `args`
@@ -41,6 +43,7 @@ struct Expr {
     Kind kind = Kind::omitted;
     double number = 0;
     bool boolean = false;
+    ErrorCode error = ErrorCode::value;
     std::string text;  // the text constant, or the function or unknown name as written
     CellRange range;
     // The sheet a reference or range names, as written (quotes removed);
