@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "tools/korvel-sheet/book_error.h"
 #include "tools/korvel-sheet/calc_order.h"
+#include "tools/korvel-sheet/evaluator.h"
 #include "tools/korvel-sheet/workbook.h"
 
 using namespace korvel_sheet;
@@ -100,4 +102,104 @@ TEST(CalcOrder, NamesTheCellsOfEachCircularChain) {
         for (const Diagnostic& d : order.cycles) got.push_back(format_diagnostic(d));
         EXPECT_EQ(got, c.messages) << c.csv;
     }
+}
+
+namespace {
+
+SourceCell value_cell(int sheet_row, int column, CellValue v) {
+    SourceCell c;
+    c.at = {sheet_row, column};
+    c.value = std::move(v);
+    return c;
+}
+
+SourceCell formula_cell(int row, int column, std::string formula) {
+    SourceCell c;
+    c.at = {row, column};
+    c.is_formula = true;
+    c.formula = std::move(formula);
+    return c;
+}
+
+// Two sheets: "Plots" reads "My data", whose last cell reads Plots back.
+SourceBook two_sheets() {
+    SourceBook b;
+    b.sheets.push_back({"Plots",
+                        {formula_cell(1, 1, "=Echo('My data'!A1:A2,'my DATA'!B1)"), formula_cell(0, 0, "=Echo(B2)"),
+                         value_cell(0, 3, CellValue::make_text("note"))}});
+    b.sheets.push_back({"My data",
+                        {value_cell(0, 0, CellValue::make_number(85)), value_cell(1, 0, CellValue::make_boolean(true)),
+                         value_cell(0, 1, CellValue::make_error(ErrorCode::na)), formula_cell(2, 2, "=Plots!D1&A1")}});
+    return b;
+}
+
+}  // namespace
+
+TEST(Workbook, BuildsSheetsWhoseFormulasReadEachOther) {
+    Workbook book(two_sheets());
+    ASSERT_EQ(book.sheet_count(), 2);
+    EXPECT_EQ(book.find_sheet("my DATA"), std::optional<int>(1));
+    EXPECT_EQ(book.find_sheet("Data"), std::nullopt);
+    EXPECT_TRUE(book.syntax_errors().empty());
+    std::vector<std::string> cells;
+    for (const CellAddress& a : book.formula_cells()) cells.push_back(book.cell_label(a));
+    EXPECT_EQ(cells, (std::vector<std::string>{"Plots!A1", "Plots!B2", "My data!C3"}));
+    // B2 reads the other sheet's A1:A2, so it comes after nothing on its own sheet.
+    EXPECT_EQ(book.cell({1, 1, 0})->formula->args[0].range.first.sheet, 1);
+    EXPECT_EQ(book.cell({1, 1, 0})->formula->args[1].range.first.sheet, 1);
+
+    SheetFunctions f;
+    f.find = [](const std::string& n) -> std::optional<std::string> {
+        return n == "Echo" ? std::optional<std::string>(n) : std::nullopt;
+    };
+    f.call = [&](const std::string&, const std::vector<ArgValue>& args, const CellAddress& caller) {
+        std::string s = "sheet " + std::to_string(caller.sheet) + ":";
+        for (const ArgValue& a : args)
+            s += " " + (a.kind == ArgValue::Kind::block ? std::to_string(a.rows) + "x" + std::to_string(a.columns) + " " +
+                                                              display_text(a.cells[0]) + "," + display_text(a.cells[1])
+                                                        : display_text(a.scalar));
+        return CellValue::make_text(s);
+    };
+    Evaluator evaluator(book, f);
+    CalcOrder order = calc_order(book);
+    ASSERT_TRUE(order.cycles.empty());
+    evaluator.calculate(order.order);
+    EXPECT_EQ(book.evaluated_rows(0), (std::vector<CsvRow>{{"sheet 0: sheet 0: 2x1 85,TRUE #N/A", "", "", "note"},
+                                                           {"", "sheet 0: 2x1 85,TRUE #N/A"}}));
+    // Value cells show as the sheet shows them; rows end at their last cell.
+    EXPECT_EQ(book.evaluated_rows(1), (std::vector<CsvRow>{{"85", "#N/A"}, {"TRUE"}, {"", "", "note85"}}));
+}
+
+TEST(Workbook, ReportsSheetsThatDoNotExistAndCyclesAcrossSheets) {
+    SourceBook b = two_sheets();
+    b.sheets[1].cells.push_back(formula_cell(5, 0, "=Echo(Nowhere!A1,'No such'!B2)"));
+    b.sheets[1].cells.push_back(formula_cell(6, 0, "=Plots!E1"));
+    b.sheets[0].cells.push_back(formula_cell(0, 4, "='My data'!A7"));
+    Workbook book(b);
+    ASSERT_EQ(book.syntax_errors().size(), 1u);
+    EXPECT_EQ(book.describe(book.syntax_errors()[0]),
+              "My data!A6: no sheet named Nowhere in =Echo(Nowhere!A1,'No such'!B2)");
+    EXPECT_EQ(book.value({5, 0, 1}), CellValue::make_error(ErrorCode::ref));
+    CalcOrder order = calc_order(book);
+    ASSERT_EQ(order.cycles.size(), 1u);
+    EXPECT_EQ(book.describe(order.cycles[0]), "Plots!E1: circular reference: Plots!E1 -> My data!A7 -> Plots!E1");
+    // One sheet: labels stay as they always were.
+    Workbook csv = book_of("=F(A1)\n");
+    EXPECT_EQ(csv.describe(calc_order(csv).cycles.at(0)), "A1: circular reference: A1 -> A1");
+}
+
+TEST(Workbook, RefusesGridsBeyondItsBound) {
+    // A handful of cells far apart would lay out a huge grid row by row.
+    SourceBook b;
+    b.sheets.push_back({"Wide", {}});
+    for (int r = 0; r < 200; ++r) b.sheets[0].cells.push_back(value_cell(r, max_columns - 1, CellValue::make_number(1)));
+    try {
+        Workbook book(b);
+        ADD_FAILURE() << "no error";
+    } catch (const BookError& e) {
+        EXPECT_NE(std::string(e.what()).find("sheet Wide spreads its cells over 3276800 places"), std::string::npos)
+            << e.what();
+    }
+    b.sheets[0].cells.resize(30);
+    EXPECT_NO_THROW(Workbook{b});
 }

@@ -35,8 +35,9 @@ struct SourceBook {
 // Bounds on untrusted files. The ids of sheets have a thousand distinct
 // tails (see host_bridge.h), so no more sheets than that.
 inline constexpr size_t max_sheets = 1000;
-// Cells that hold something, over all sheets.
-inline constexpr size_t max_book_cells = size_t(1) << 22;
+// Cells that hold something, over all sheets; and the places of one sheet's
+// grid that its rows span up to their last cell.
+inline constexpr size_t max_book_cells = size_t(1) << 20;
 
 // Notes `what` among the ignored parts, once.
 void note_ignored(SourceBook& book, const std::string& what);
