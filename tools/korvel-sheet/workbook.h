@@ -34,13 +34,15 @@ struct Cell {
 
 // The number a value field stands for: an optionally signed decimal with an
 // optional fraction and exponent, blanks allowed around it; nothing otherwise.
-std::optional<double> read_number(std::string_view field);
+// With decimal_comma, a comma may stand for the decimal point (1,5).
+std::optional<double> read_number(std::string_view field, bool decimal_comma = false);
 
 class Workbook {
 public:
     // Builds the cells from CSV records; formulas that do not parse are
-    // reported in `syntax_errors` and left without a formula.
-    explicit Workbook(const std::vector<CsvRow>& rows);
+    // reported in `syntax_errors` and left without a formula. With
+    // decimal_comma, value fields such as 1,5 are numbers too.
+    explicit Workbook(const std::vector<CsvRow>& rows, bool decimal_comma = false);
 
     const std::vector<Diagnostic>& syntax_errors() const { return syntax_errors_; }
     // The formula cells in row-major order.
