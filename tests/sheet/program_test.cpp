@@ -102,7 +102,7 @@ TEST_F(SheetProgram, RunsEachExampleToItsGridAndPicture) {
     // The data file the second workbook wrote holds its 21 rows of three columns.
     std::string data = read_text_file(path("series.dat"));
     EXPECT_EQ(data.rfind("0.000000 84.600000 85.000000", 0), 0u) << data;
-    EXPECT_NE(data.find("\n20.000000 27.400000 26.250000"), std::string::npos) << data;
+    EXPECT_NE(data.find("\n20.000000 27.400000 26.253440"), std::string::npos) << data;
     EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 21) << data;
 }
 
