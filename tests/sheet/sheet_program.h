@@ -42,10 +42,12 @@ protected:
         else std::fprintf(stderr, "kept %s for inspection\n", folder_.c_str());
     }
 
-    // Runs the program in the private folder with the given arguments.
-    RunResult run(const std::string& args, const std::string& program = KORVEL_SHEET_PROGRAM) {
-        std::string command = "cd '" + folder_ + "' && TMPDIR='" + folder_ + "/tmp' '" + program + "' " + args +
-                              " >out.csv 2>err.txt";
+    // Runs the program in the private folder with the given arguments, and
+    // the environment settings before it, if any.
+    RunResult run(const std::string& args, const std::string& program = KORVEL_SHEET_PROGRAM,
+                  const std::string& environment = "") {
+        std::string command = "cd '" + folder_ + "' && TMPDIR='" + folder_ + "/tmp' " + environment + " '" + program +
+                              "' " + args + " >out.csv 2>err.txt";
         int status = std::system(command.c_str());
         RunResult r;
         if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);

@@ -48,6 +48,30 @@ TEST(Workbook, ReadsValueFieldsAsNumbersOrTexts) {
     EXPECT_EQ(book.evaluated_rows()[0][0], "1.50");
 }
 
+TEST(Workbook, ReadsDecimalCommasWhereTheFileUsesThem) {
+    struct Case {
+        const char* field;
+        bool number;
+        double value;
+    } cases[] = {
+        {"1,5", true, 1.5},   {"-0,25", true, -0.25}, {",5", true, 0.5}, {"1,5e2", true, 150},
+        {"1.5", true, 1.5},   {"1,", true, 1},        {"1,2,3", false, 0}, {"1.234,5", false, 0},
+        {",", false, 0},      {"1,5 ", true, 1.5},
+    };
+    for (const Case& c : cases) {
+        auto n = read_number(c.field, true);
+        EXPECT_EQ(bool(n), c.number) << "'" << c.field << "'";
+        if (n && c.number) {
+            EXPECT_EQ(*n, c.value) << c.field;
+        }
+    }
+    Workbook comma(read_csv("1,5;x\n", ';'), true);
+    EXPECT_EQ(comma.value({0, 0}), CellValue::make_number(1.5));
+    EXPECT_EQ(comma.evaluated_rows()[0][0], "1,5");
+    Workbook point(read_csv("\"1,5\"\n"));
+    EXPECT_EQ(point.value({0, 0}), CellValue::make_text("1,5"));
+}
+
 TEST(Workbook, ReportsEverySyntaxErrorByCell) {
     Workbook book = book_of("=F(,=ok(),x\n\"=G(\"\"open)\",=\n");
     ASSERT_EQ(book.syntax_errors().size(), 3u);

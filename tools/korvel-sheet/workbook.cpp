@@ -11,7 +11,7 @@ namespace korvel_sheet {
 
 std::string format_diagnostic(const Diagnostic& d) { return cell_name(d.cell) + ": " + d.message; }
 
-std::optional<double> read_number(std::string_view field) {
+std::optional<double> read_number(std::string_view field, bool decimal_comma) {
     size_t b = field.find_first_not_of(' ');
     if (b == std::string_view::npos) return std::nullopt;
     field = field.substr(b, field.find_last_not_of(' ') - b + 1);
@@ -25,8 +25,9 @@ std::optional<double> read_number(std::string_view field) {
     };
     size_t start = i;
     size_t mantissa = digits();
-    if (i < field.size() && field[i] == '.') {
-        ++i;
+    size_t point = std::string_view::npos;
+    if (i < field.size() && (field[i] == '.' || (decimal_comma && field[i] == ','))) {
+        point = i++;
         mantissa += digits();
     }
     if (mantissa == 0) return std::nullopt;
@@ -36,13 +37,15 @@ std::optional<double> read_number(std::string_view field) {
         if (digits() == 0) return std::nullopt;
     }
     if (i != field.size()) return std::nullopt;
+    std::string digits_text(field.substr(start));
+    if (point != std::string_view::npos) digits_text[point - start] = '.';
     double n = 0;
-    auto [end, ec] = std::from_chars(field.data() + start, field.data() + field.size(), n);
-    if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(n)) return std::nullopt;
+    auto [end, ec] = std::from_chars(digits_text.data(), digits_text.data() + digits_text.size(), n);
+    if (ec != std::errc() || end != digits_text.data() + digits_text.size() || !std::isfinite(n)) return std::nullopt;
     return negative ? -n : n;
 }
 
-Workbook::Workbook(const std::vector<CsvRow>& rows, std::string sheet_name) {
+Workbook::Workbook(const std::vector<CsvRow>& rows, bool decimal_comma, std::string sheet_name) {
     sheets_.resize(1);
     sheets_[0].name = std::move(sheet_name);
     auto& grid = sheets_[0].rows;
@@ -54,7 +57,7 @@ Workbook::Workbook(const std::vector<CsvRow>& rows, std::string sheet_name) {
             cell.source = rows[r][c];
             if (cell.source.empty()) continue;
             if (cell.source[0] != '=') {
-                if (auto n = read_number(cell.source)) cell.value = CellValue::make_number(*n);
+                if (auto n = read_number(cell.source, decimal_comma)) cell.value = CellValue::make_number(*n);
                 else cell.value = CellValue::make_text(cell.source);
                 continue;
             }

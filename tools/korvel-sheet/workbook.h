@@ -38,13 +38,15 @@ struct Cell {
 
 // The number a value field stands for: an optionally signed decimal with an
 // optional fraction and exponent, blanks allowed around it; nothing otherwise.
-std::optional<double> read_number(std::string_view field);
+// With decimal_comma, a comma may stand for the decimal point (1,5).
+std::optional<double> read_number(std::string_view field, bool decimal_comma = false);
 
 class Workbook {
 public:
     // Builds the cells from CSV records, on one sheet of that name; formulas
-    // that do not parse are reported in `syntax_errors` and left without a formula.
-    explicit Workbook(const std::vector<CsvRow>& rows, std::string sheet_name = {});
+    // that do not parse are reported in `syntax_errors` and left without a
+    // formula. With decimal_comma, value fields such as 1,5 are numbers too.
+    explicit Workbook(const std::vector<CsvRow>& rows, bool decimal_comma = false, std::string sheet_name = {});
     // Builds the sheets and cells a spreadsheet file held, likewise. Throws
     // BookError when the sheets' grids are larger than max_book_cells.
     explicit Workbook(const SourceBook& book);

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Redraws the README's pictures, docs/*.png, by running the example
+# workbooks in docs/ with the built korvel-sheet.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KORVEL_BUILD_DIR:-$root/build/linux}
+cd "$root/docs"
+for book in sine series annotated; do
+  "$build/tools/korvel-sheet/korvel-sheet" -o /dev/null "$root/examples/$book.csv"
+done
+# The data file of the series example is not a picture; keep only the PNGs.
+rm -f series.dat
+ls -1 "$root"/docs/*.png
