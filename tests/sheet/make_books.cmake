@@ -1,10 +1,10 @@
 # Has LibreOffice write the spreadsheet files the korvel-sheet tests read, as
 # its own conversions: the example workbooks from their CSV, the two-sheet
-# book from its flat-XML source, and the hand-made Excel-convention book to
+# example from its flat-XML source, and the hand-made Excel-convention book to
 # .ods (so LibreOffice's reading of its shared formula meets ours). One
 # soffice at a time, with a profile of its own: parallel runs that share a
 # profile fail.
-#   cmake -DSOFFICE=... -DOUT=... -DEXAMPLES=... -DSOURCES=... -DMAKE_EXCEL_BOOK=... -P make_books.cmake
+#   cmake -DSOFFICE=... -DOUT=... -DEXAMPLES=... -DMAKE_EXCEL_BOOK=... -P make_books.cmake
 if(NOT SOFFICE)
   message(FATAL_ERROR "soffice not found: install LibreOffice Calc (bash scripts/setup-debian.sh spreadsheet)")
 endif()
@@ -40,7 +40,7 @@ set(csv_filter "CSV:44,34,76,1,,0,false,true")
 file(GLOB examples ${EXAMPLES}/*.csv)
 foreach(format xlsx ods)
   soffice_convert(${format} ${csv_filter} ${examples})
-  soffice_convert(${format} "" ${SOURCES}/two_sheets.fods)
+  soffice_convert(${format} "" ${EXAMPLES}/damped.fods)
 endforeach()
 soffice_convert(ods "" ${OUT}/excel_conventions.xlsx)
 file(REMOVE_RECURSE ${OUT}/profile)

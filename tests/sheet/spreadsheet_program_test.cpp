@@ -1,5 +1,5 @@
 // korvel-sheet on spreadsheet files: the books LibreOffice wrote in the
-// fixture step (the examples from their CSV, a book of two sheets, the
+// fixture step (the examples from their CSV, the example of two sheets, the
 // hand-made Excel-convention book converted to .ods), books built byte by
 // byte, and damaged or hostile files.
 
@@ -82,7 +82,7 @@ TEST_F(SheetProgram, TwoSheetBookDrawsThePlotSheetFromTheDataSheet) {
     for (int i = 0; i < 2; ++i) {
         const std::string format = i == 0 ? "xlsx" : "ods";
         SCOPED_TRACE(format);
-        const std::string book = "'" + books + "/" + format + "/two_sheets." + format + "'";
+        const std::string book = "'" + books + "/" + format + "/damped." + format + "'";
         RunResult r = run(book);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.out, plots);
