@@ -227,19 +227,29 @@ private:
         fail(pos_, "unknown error value");
     }
 
-    Expr parse_text() {
-        size_t start = pos_++;
-        Expr e;
-        e.kind = Expr::Kind::text;
+    // What stands between the quote at the current position and its closing
+    // twin, a doubled quote inside standing for one; `what` names it in the
+    // message when it never closes.
+    std::string read_quoted(const char* what) {
+        const size_t start = pos_;
+        const char quote = text_[pos_++];
+        std::string inside;
         for (;;) {
-            if (at_end()) fail(start, "a text that is never closed");
+            if (at_end()) fail(start, std::string(what) + " that is never closed");
             char c = text_[pos_++];
-            if (c == '"') {
-                if (peek() != '"') break;
+            if (c == quote) {
+                if (peek() != quote) break;
                 ++pos_;
             }
-            e.text += c;
+            inside += c;
         }
+        return inside;
+    }
+
+    Expr parse_text() {
+        Expr e;
+        e.kind = Expr::Kind::text;
+        e.text = read_quoted("a text");
         return e;
     }
 
@@ -320,17 +330,8 @@ private:
     // 'My data' (a doubled quote inside stands for one); the caller stands
     // on the opening quote, and a '!' must follow.
     std::string parse_quoted_sheet() {
-        size_t start = pos_++;
-        std::string name;
-        for (;;) {
-            if (at_end()) fail(start, "a sheet name that is never closed");
-            char c = text_[pos_++];
-            if (c == '\'') {
-                if (peek() != '\'') break;
-                ++pos_;
-            }
-            name += c;
-        }
+        const size_t start = pos_;
+        std::string name = read_quoted("a sheet name");
         if (name.empty()) fail(start, "an empty sheet name");
         if (peek() != '!') fail(pos_, "a quoted sheet name needs '!' and a reference after it");
         return name;
