@@ -100,7 +100,7 @@ private:
             if (long(row_) + row_repeat_ > max_rows)
                 fail("the sheet holds cells beyond row " + std::to_string(max_rows));
             // At most 2^30 rows of 16384 cells: the product cannot overflow.
-            budget_.take(size_t(row_repeat_) * row_cells_.size(), sheet_.name);
+            budget_.take(size_t(row_repeat_) * row_cells_.size(), "sheet " + sheet_.name);
             for (long k = 0; k < row_repeat_; ++k)
                 for (const PendingCell& p : row_cells_) {
                     SourceCell c = p.cell;

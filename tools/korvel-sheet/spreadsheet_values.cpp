@@ -92,9 +92,9 @@ void note_ignored(SourceBook& book, const std::string& what) {
     book.ignored.push_back(what);
 }
 
-void CellBudget::take(size_t n, const std::string& sheet) {
+void CellBudget::take(size_t n, const std::string& what) {
     if (n > max_book_cells - used_)
-        throw BookError("sheet " + sheet + " takes the workbook past " + std::to_string(max_book_cells) +
+        throw BookError(what + " takes the workbook past " + std::to_string(max_book_cells) +
                         " cells that hold something, more than korvel-sheet reads");
     used_ += n;
 }

@@ -32,8 +32,8 @@ std::optional<long> positive_count(std::string_view text, long max);
 // without bound.
 class CellBudget {
 public:
-    // Takes `n` more cells for a sheet; throws BookError past the bound.
-    void take(size_t n, const std::string& sheet);
+    // Takes `n` more cells for `what` ("sheet Data"); throws BookError past the bound.
+    void take(size_t n, const std::string& what);
 
 private:
     size_t used_ = 0;

@@ -101,7 +101,7 @@ public:
     void start(const XmlName& e, const XmlAttributes&) override {
         if (e.local == "si") {
             // Each string costs like a cell, so that a huge table is refused too.
-            budget_.take(1, "of shared strings");
+            budget_.take(1, "the table of shared strings");
             strings.emplace_back();
             in_item_ = true;
         } else if (e.local == "rPh") {
@@ -139,7 +139,7 @@ public:
         if (e.local == "row") start_row(a);
         else if (e.local == "c") start_cell(a);
         else if (in_cell_ && e.local == "f") start_formula(a);
-        else if (in_cell_ && (e.local == "v" || (e.local == "t" && in_inline_ && !in_phonetic_))) collect(true);
+        else if (in_cell_ && (e.local == "v" || (e.local == "t" && in_inline_ && !in_phonetic_))) collect();
         else if (in_cell_ && e.local == "is") in_inline_ = true;
         else if (in_cell_ && e.local == "rPh") in_phonetic_ = true;
         else if (e.local == "drawing" || e.local == "legacyDrawing") note_ignored(book_, "drawings and charts");
@@ -149,12 +149,18 @@ public:
     }
 
     void end(const XmlName& e) override {
-        if (e.local == "c") end_cell();
-        else if (e.local == "f" && in_cell_) formula_text_.swap(collected_), collecting_ = false;
-        else if (e.local == "v" && in_cell_) value_text_.swap(collected_), collecting_ = false;
-        else if (e.local == "t" && in_cell_ && in_inline_ && !in_phonetic_) inline_text_ += collected_, collecting_ = false;
-        else if (e.local == "is") in_inline_ = false;
-        else if (e.local == "rPh") in_phonetic_ = false;
+        if (e.local == "c") {
+            end_cell();
+        } else if (in_cell_ && collecting_ && (e.local == "f" || e.local == "v" || e.local == "t")) {
+            collecting_ = false;
+            if (e.local == "f") formula_text_ = collected_;
+            else if (e.local == "v") value_text_ = collected_;
+            else inline_text_ += collected_;
+        } else if (e.local == "is") {
+            in_inline_ = false;
+        } else if (e.local == "rPh") {
+            in_phonetic_ = false;
+        }
     }
 
     void text(std::string_view chars) override {
@@ -166,8 +172,9 @@ private:
         throw BookError("sheet " + sheet_.name + ", cell " + cell_name(at_) + ": " + what);
     }
 
-    void collect(bool on) {
-        collecting_ = on;
+    // Starts gathering the text of the element just opened.
+    void collect() {
+        collecting_ = true;
         collected_.clear();
     }
 
@@ -213,7 +220,7 @@ private:
         formula_kind_ = t ? std::string(*t) : "normal";
         const std::string_view* si = a.find({}, "si");
         shared_index_ = si ? std::string(*si) : "";
-        collect(true);
+        collect();
     }
 
     void end_cell() {
@@ -231,7 +238,7 @@ private:
             cell.value = stored_value();
             if (cell.value.kind == CellValue::Kind::empty) return;
         }
-        budget_.take(1, sheet_.name);
+        budget_.take(1, "sheet " + sheet_.name);
         sheet_.cells.push_back(std::move(cell));
     }
 
