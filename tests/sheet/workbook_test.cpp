@@ -15,27 +15,34 @@ std::vector<std::string> names(const std::vector<CellAddress>& cells) {
     return out;
 }
 
+struct NumberCase {
+    const char* field;
+    bool number;
+    double value;
+};
+
+template <size_t N>
+void expect_numbers(const NumberCase (&cases)[N], bool decimal_comma) {
+    for (const NumberCase& c : cases) {
+        auto n = read_number(c.field, decimal_comma);
+        EXPECT_EQ(bool(n), c.number) << "'" << c.field << "'";
+        if (n && c.number) {
+            EXPECT_EQ(*n, c.value) << c.field;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(Workbook, ReadsValueFieldsAsNumbersOrTexts) {
-    struct Case {
-        const char* field;
-        bool number;
-        double value;
-    } cases[] = {
+    const NumberCase cases[] = {
         {"42", true, 42},      {"-1.5", true, -1.5}, {"+.5", true, 0.5},   {"1e3", true, 1000},
         {" 7 ", true, 7},      {"2.", true, 2},      {"1E-2", true, 0.01}, {"abc", false, 0},
         {"1,5", false, 0},     {"0x10", false, 0},   {"inf", false, 0},    {"nan", false, 0},
         {"1e999", false, 0},   {"1e", false, 0},     {"-", false, 0},      {"TRUE", false, 0},
         {"12abc", false, 0},   {" ", false, 0},      {"1 2", false, 0},
     };
-    for (const Case& c : cases) {
-        auto n = read_number(c.field);
-        EXPECT_EQ(bool(n), c.number) << "'" << c.field << "'";
-        if (n && c.number) {
-            EXPECT_EQ(*n, c.value) << c.field;
-        }
-    }
+    expect_numbers(cases, false);
     Workbook book = book_of("1.50,text,,=A1\n");
     EXPECT_EQ(book.value({0, 0}), CellValue::make_number(1.5));
     EXPECT_EQ(book.value({0, 1}), CellValue::make_text("text"));
@@ -47,22 +54,12 @@ TEST(Workbook, ReadsValueFieldsAsNumbersOrTexts) {
 }
 
 TEST(Workbook, ReadsDecimalCommasWhereTheFileUsesThem) {
-    struct Case {
-        const char* field;
-        bool number;
-        double value;
-    } cases[] = {
+    const NumberCase cases[] = {
         {"1,5", true, 1.5},   {"-0,25", true, -0.25}, {",5", true, 0.5}, {"1,5e2", true, 150},
         {"1.5", true, 1.5},   {"1,", true, 1},        {"1,2,3", false, 0}, {"1.234,5", false, 0},
         {",", false, 0},      {"1,5 ", true, 1.5},
     };
-    for (const Case& c : cases) {
-        auto n = read_number(c.field, true);
-        EXPECT_EQ(bool(n), c.number) << "'" << c.field << "'";
-        if (n && c.number) {
-            EXPECT_EQ(*n, c.value) << c.field;
-        }
-    }
+    expect_numbers(cases, true);
     Workbook comma(read_csv("1,5;x\n", ';'), true);
     EXPECT_EQ(comma.value({0, 0}), CellValue::make_number(1.5));
     EXPECT_EQ(comma.evaluated_rows()[0][0], "1,5");
