@@ -89,6 +89,9 @@ LoadedAddin load_addin_in_host(const std::string& path) {
         h->set_caller(xlhost::Caller::cell(sheet_id, caller.row, caller.column));
         return from_host_value(h->call(name, values));
     };
+    // functions.after_call stays empty for now: it is where the new messages
+    // of the plot a call sent to will be read and turned into notes for the
+    // cell, once the add-in can hand them over without a wait.
     return loaded;
 }
 
