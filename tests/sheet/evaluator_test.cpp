@@ -167,14 +167,14 @@ TEST(Evaluator, AsksAfterEachCallOfTheAddinWhatItLeft) {
     Recorder r;
     SheetFunctions f = r.functions();
     std::vector<std::string> asked;
-    f.after_call = [&](const std::string& name, const CellAddress& at) {
-        asked.push_back(name + "@" + cell_name(at));
+    f.after_call = [&](const std::string& name, const CellAddress& at, const CellValue& shown) {
+        asked.push_back(name + "@" + cell_name(at) + "=" + display_text(shown));
         return std::vector<CallNote>{{CallNote::Level::warning, "after " + name}};
     };
     Evaluator ev(book, f);
     ev.calculate(calc_order(book).order);
     // Refused calls are asked about too; built-in functions never are.
-    EXPECT_EQ(asked, (std::vector<std::string>{"Echo@A1", "Echo@B1", "Fail@C1"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"Echo@A1=v0", "Echo@B1=v1", "Fail@C1=#VALUE!"}));
     ASSERT_EQ(ev.notes().size(), 3u);
     EXPECT_EQ(cell_name(ev.notes()[2].cell), "C1");
     EXPECT_EQ(ev.notes()[2].note.text, "after Fail");
