@@ -53,6 +53,29 @@ TEST(Workbook, ReadsValueFieldsAsNumbersOrTexts) {
     EXPECT_EQ(book.evaluated_rows()[0][0], "1.50");
 }
 
+TEST(Workbook, ReadsTruthAndErrorValuesAsASpreadsheetProgramDoes) {
+    struct Case {
+        const char* field;
+        CellValue value;
+    } cases[] = {
+        {"TRUE", CellValue::make_boolean(true)},
+        {"false", CellValue::make_boolean(false)},
+        {"#N/A", CellValue::make_error(ErrorCode::na)},
+        {"#n/a", CellValue::make_error(ErrorCode::na)},
+        {"#DIV/0!", CellValue::make_error(ErrorCode::div0)},
+        {"#NULL!", CellValue::make_error(ErrorCode::null_)},
+        {"#NAME?", CellValue::make_error(ErrorCode::name)},
+        {"#N/A ", CellValue::make_text("#N/A ")},
+        {"TRUE!", CellValue::make_text("TRUE!")},
+        {"#Err: x", CellValue::make_text("#Err: x")},
+        {"2", CellValue::make_number(2)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_value_field(c.field), c.value) << c.field;
+    // The grid still shows the field as it was read.
+    Workbook book = book_of("#n/a,true\n");
+    EXPECT_EQ(book.evaluated_rows()[0], (CsvRow{"#n/a", "true"}));
+}
+
 TEST(Workbook, ReadsDecimalCommasWhereTheFileUsesThem) {
     const NumberCase cases[] = {
         {"1,5", true, 1.5},   {"-0,25", true, -0.25}, {",5", true, 0.5}, {"1,5e2", true, 150},
@@ -89,6 +112,10 @@ TEST(CalcOrder, PutsEachFormulaAfterWhatItReads) {
         {"\"=Vec(B1,,A2:A3)\",=Create()\n=F(B1)\n1\n", {"B1", "A2", "A1"}},
         // Nested calls and plain references count too.
         {"=F(G(C1)),=A1,=H()\n", {"C1", "A1", "B1"}},
+        // ROW and COLUMN read where a cell is, not its value: no circle, no order.
+        {"=ROW(A1)\n", {"A1"}},
+        {"=ROW(B1),=A1+COLUMN(A1:B1)\n", {"A1", "B1"}},
+        {"=B1+row(B1),=1\n", {"B1", "A1"}},
         // A huge range is as cheap as a small one.
         {"=F(A1:XFD1048576)\n", {}},
     };

@@ -3,9 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "tools/korvel-sheet/ignore_case.h"
+
 namespace korvel_sheet {
 
 std::string format_diagnostic(const Diagnostic& d) { return cell_name(d.cell) + ": " + d.message; }
+
+
 
 std::optional<double> read_number(std::string_view field, bool decimal_comma) {
     size_t b = field.find_first_not_of(' ');
@@ -41,6 +45,15 @@ std::optional<double> read_number(std::string_view field, bool decimal_comma) {
     return negative ? -n : n;
 }
 
+CellValue read_value_field(const std::string& field, bool decimal_comma) {
+    if (auto n = read_number(field, decimal_comma)) return CellValue::make_number(*n);
+    if (equals_ignoring_case(field, "TRUE") || equals_ignoring_case(field, "FALSE"))
+        return CellValue::make_boolean(equals_ignoring_case(field, "TRUE"));
+    for (ErrorCode e : error_codes)
+        if (equals_ignoring_case(field, error_text(e))) return CellValue::make_error(e);
+    return CellValue::make_text(field);
+}
+
 Workbook::Workbook(const std::vector<CsvRow>& rows, bool decimal_comma) {
     rows_.resize(rows.size());
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -51,8 +64,7 @@ Workbook::Workbook(const std::vector<CsvRow>& rows, bool decimal_comma) {
             const CellAddress at{int(r), int(c)};
             if (cell.source.empty()) continue;
             if (cell.source[0] != '=') {
-                if (auto n = read_number(cell.source, decimal_comma)) cell.value = CellValue::make_number(*n);
-                else cell.value = CellValue::make_text(cell.source);
+                cell.value = read_value_field(cell.source, decimal_comma);
                 continue;
             }
             if (r >= size_t(max_rows) || c >= size_t(max_columns)) {
