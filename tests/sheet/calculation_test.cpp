@@ -222,6 +222,7 @@ TEST(Calculation, TextAndSheetFunctions) {
         {"=ROW(C5)", "5"},
         {"=COLUMN(C5:D6)", "3"},
         {"=ROW(1)", "#VALUE!"},
+        {"=ROW(A10)+COLUMN(A10)", "11"},  // its own place is no circular reference
     });
 }
 

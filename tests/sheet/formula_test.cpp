@@ -37,13 +37,26 @@ std::string show(const Expr& e) {
     return "";
 }
 
+struct ParseCase {
+    const char* formula;
+    const char* parsed;  // as show() writes the tree
+};
+
+template <size_t N>
+void expect_parsed(const ParseCase (&cases)[N]) {
+    for (const ParseCase& c : cases) {
+        try {
+            EXPECT_EQ(show(parse_formula(c.formula)), c.parsed) << c.formula;
+        } catch (const FormulaSyntaxError& e) {
+            ADD_FAILURE() << c.formula << ": " << e.what();
+        }
+    }
+}
+
 }  // namespace
 
 TEST(Formula, ParsesExcelForms) {
-    struct Case {
-        const char* formula;
-        const char* parsed;
-    } cases[] = {
+    const ParseCase cases[] = {
         {"=PlotCreate()", "PlotCreate()"},
         {"=plotcreate( )", "plotcreate()"},
         {"=PlotCreate(\"Sine\",FALSE,640,480)", "PlotCreate('Sine',F,640,480)"},
@@ -69,20 +82,11 @@ TEST(Formula, ParsesExcelForms) {
         {"=F(A1048577)", "F(?A1048577)"},
         {"=F(A0)", "F(?A0)"},
     };
-    for (const Case& c : cases) {
-        try {
-            EXPECT_EQ(show(parse_formula(c.formula)), c.parsed) << c.formula;
-        } catch (const FormulaSyntaxError& e) {
-            ADD_FAILURE() << c.formula << ": " << e.what();
-        }
-    }
+    expect_parsed(cases);
 }
 
 TEST(Formula, ParsesOperatorsWithExcelsPrecedence) {
-    struct Case {
-        const char* formula;
-        const char* parsed;
-    } cases[] = {
+    const ParseCase cases[] = {
         {"=1+2*3", "(1+(2*3))"},
         {"=(1+2)*3", "((1+2)*3)"},
         {"=1-2+3", "(1-2+3)"},
@@ -113,13 +117,7 @@ TEST(Formula, ParsesOperatorsWithExcelsPrecedence) {
         {"=IF(A1>0,-A1,A1%)", "IF((A1>0),-A1,A1%)"},
         {"=((1))", "1"},
     };
-    for (const Case& c : cases) {
-        try {
-            EXPECT_EQ(show(parse_formula(c.formula)), c.parsed) << c.formula;
-        } catch (const FormulaSyntaxError& e) {
-            ADD_FAILURE() << c.formula << ": " << e.what();
-        }
-    }
+    expect_parsed(cases);
 }
 
 TEST(Formula, ParsesSheetsAndErrorConstants) {

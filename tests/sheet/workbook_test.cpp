@@ -17,27 +17,34 @@ std::vector<std::string> names(const std::vector<CellAddress>& cells) {
     return out;
 }
 
+struct NumberCase {
+    const char* field;
+    bool number;
+    double value;
+};
+
+template <size_t N>
+void expect_numbers(const NumberCase (&cases)[N], bool decimal_comma) {
+    for (const NumberCase& c : cases) {
+        auto n = read_number(c.field, decimal_comma);
+        EXPECT_EQ(bool(n), c.number) << "'" << c.field << "'";
+        if (n && c.number) {
+            EXPECT_EQ(*n, c.value) << c.field;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(Workbook, ReadsValueFieldsAsNumbersOrTexts) {
-    struct Case {
-        const char* field;
-        bool number;
-        double value;
-    } cases[] = {
+    const NumberCase cases[] = {
         {"42", true, 42},      {"-1.5", true, -1.5}, {"+.5", true, 0.5},   {"1e3", true, 1000},
         {" 7 ", true, 7},      {"2.", true, 2},      {"1E-2", true, 0.01}, {"abc", false, 0},
         {"1,5", false, 0},     {"0x10", false, 0},   {"inf", false, 0},    {"nan", false, 0},
         {"1e999", false, 0},   {"1e", false, 0},     {"-", false, 0},      {"TRUE", false, 0},
         {"12abc", false, 0},   {" ", false, 0},      {"1 2", false, 0},
     };
-    for (const Case& c : cases) {
-        auto n = read_number(c.field);
-        EXPECT_EQ(bool(n), c.number) << "'" << c.field << "'";
-        if (n && c.number) {
-            EXPECT_EQ(*n, c.value) << c.field;
-        }
-    }
+    expect_numbers(cases, false);
     Workbook book = book_of("1.50,text,,=A1\n");
     EXPECT_EQ(book.value({0, 0}), CellValue::make_number(1.5));
     EXPECT_EQ(book.value({0, 1}), CellValue::make_text("text"));
@@ -48,23 +55,36 @@ TEST(Workbook, ReadsValueFieldsAsNumbersOrTexts) {
     EXPECT_EQ(book.evaluated_rows()[0][0], "1.50");
 }
 
-TEST(Workbook, ReadsDecimalCommasWhereTheFileUsesThem) {
+TEST(Workbook, ReadsTruthAndErrorValuesAsASpreadsheetProgramDoes) {
     struct Case {
         const char* field;
-        bool number;
-        double value;
+        CellValue value;
     } cases[] = {
+        {"TRUE", CellValue::make_boolean(true)},
+        {"false", CellValue::make_boolean(false)},
+        {"#N/A", CellValue::make_error(ErrorCode::na)},
+        {"#n/a", CellValue::make_error(ErrorCode::na)},
+        {"#DIV/0!", CellValue::make_error(ErrorCode::div0)},
+        {"#NULL!", CellValue::make_error(ErrorCode::null_)},
+        {"#NAME?", CellValue::make_error(ErrorCode::name)},
+        {"#N/A ", CellValue::make_text("#N/A ")},
+        {"TRUE!", CellValue::make_text("TRUE!")},
+        {"#Err: x", CellValue::make_text("#Err: x")},
+        {"2", CellValue::make_number(2)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_value_field(c.field), c.value) << c.field;
+    // The grid still shows the field as it was read.
+    Workbook book = book_of("#n/a,true\n");
+    EXPECT_EQ(book.evaluated_rows()[0], (CsvRow{"#n/a", "true"}));
+}
+
+TEST(Workbook, ReadsDecimalCommasWhereTheFileUsesThem) {
+    const NumberCase cases[] = {
         {"1,5", true, 1.5},   {"-0,25", true, -0.25}, {",5", true, 0.5}, {"1,5e2", true, 150},
         {"1.5", true, 1.5},   {"1,", true, 1},        {"1,2,3", false, 0}, {"1.234,5", false, 0},
         {",", false, 0},      {"1,5 ", true, 1.5},
     };
-    for (const Case& c : cases) {
-        auto n = read_number(c.field, true);
-        EXPECT_EQ(bool(n), c.number) << "'" << c.field << "'";
-        if (n && c.number) {
-            EXPECT_EQ(*n, c.value) << c.field;
-        }
-    }
+    expect_numbers(cases, true);
     Workbook comma(read_csv("1,5;x\n", ';'), true);
     EXPECT_EQ(comma.value({0, 0}), CellValue::make_number(1.5));
     EXPECT_EQ(comma.evaluated_rows()[0][0], "1,5");
@@ -94,6 +114,10 @@ TEST(CalcOrder, PutsEachFormulaAfterWhatItReads) {
         {"\"=Vec(B1,,A2:A3)\",=Create()\n=F(B1)\n1\n", {"B1", "A2", "A1"}},
         // Nested calls and plain references count too.
         {"=F(G(C1)),=A1,=H()\n", {"C1", "A1", "B1"}},
+        // ROW and COLUMN read where a cell is, not its value: no circle, no order.
+        {"=ROW(A1)\n", {"A1"}},
+        {"=ROW(B1),=A1+COLUMN(A1:B1)\n", {"A1", "B1"}},
+        {"=B1+row(B1),=1\n", {"B1", "A1"}},
         // A huge range is as cheap as a small one.
         {"=F(A1:XFD1048576)\n", {}},
     };

@@ -1,9 +1,8 @@
 #include "tools/korvel-sheet/builtin_functions.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 
+#include "tools/korvel-sheet/ignore_case.h"
 #include "tools/korvel-sheet/number_format.h"
 #include "tools/korvel-sheet/value_rules.h"
 
@@ -297,26 +296,19 @@ const BuiltinFunction builtins[] = {
     {"POWER", 2, 2, fn_power},
     {"CONCATENATE", 1, max_arguments, fn_concatenate},
     {"TEXT", 2, 2, fn_text},
-    {"ROW", 0, 1, fn_row},
-    {"COLUMN", 0, 1, fn_column},
+    {"ROW", 0, 1, fn_row, true},
+    {"COLUMN", 0, 1, fn_column, true},
     {"NA", 0, 0, fn_na},
     {"ISNA", 1, 1, fn_isna},
     {"ISERROR", 1, 1, fn_iserror},
     {"IFERROR", 2, 2, fn_iferror},
 };
 
-bool same_name(std::string_view written, const char* name) {
-    size_t i = 0;
-    for (; i < written.size() && name[i] != '\0'; ++i)
-        if (std::toupper((unsigned char)written[i]) != name[i]) return false;
-    return i == written.size() && name[i] == '\0';
-}
-
 }  // namespace
 
 const BuiltinFunction* find_builtin(std::string_view name) {
     for (const BuiltinFunction& f : builtins)
-        if (same_name(name, f.name)) return &f;
+        if (equals_ignoring_case(name, f.name)) return &f;
     return nullptr;
 }
 

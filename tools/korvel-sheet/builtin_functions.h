@@ -36,6 +36,9 @@ struct BuiltinFunction {
     int min_args;
     int max_args;
     CellValue (*call)(CallArguments& args);
+    // ROW and COLUMN look at where their references are, never at the values
+    // there, so those references order nothing and make no circle.
+    bool reads_places_only = false;
 };
 
 // Excel's bound on the arguments of one call.

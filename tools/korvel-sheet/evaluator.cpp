@@ -160,7 +160,7 @@ CellValue Evaluator::call_addin(const Expr& e, const std::string& registered, co
         if (!known) refused_.push_back({caller, message});
     }
     if (functions_.after_call)
-        for (CallNote& n : functions_.after_call(registered, caller)) notes_.push_back({caller, std::move(n)});
+        for (CallNote& n : functions_.after_call(registered, caller, result)) notes_.push_back({caller, std::move(n)});
     return result;
 }
 

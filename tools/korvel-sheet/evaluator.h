@@ -31,10 +31,13 @@ struct SheetFunctions {
     std::function<CellValue(const std::string& registered, const std::vector<ArgValue>& args,
                             const CellAddress& caller)>
         call;
-    // Asked after every call of a registered function, with the function and
-    // the calling cell: what that call left to be said, in order. This is where
-    // a plot's new messages from gnuplot are read. May be empty.
-    std::function<std::vector<CallNote>(const std::string& registered, const CellAddress& caller)> after_call;
+    // Asked after every call of a registered function, with the function, the
+    // calling cell and what the cell shows (a plot's handle, as a rule): what
+    // that call left to be said, in order. This is where a plot's new messages
+    // from gnuplot are read. May be empty.
+    std::function<std::vector<CallNote>(const std::string& registered, const CellAddress& caller,
+                                        const CellValue& shown)>
+        after_call;
 };
 
 // A note, and the cell whose call left it.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "tools/korvel-sheet/ignore_case.h"
+
 namespace korvel_sheet {
 
 FormulaSyntaxError::FormulaSyntaxError(size_t position_, const std::string& what)
@@ -32,13 +34,6 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$'; }
 bool is_name_char(char c) { return is_name_start(c) || is_digit(c) || c == '.'; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-    return true;
-}
 
 // The binary operators by precedence level, loosest first; the level after
 // the last is the unary one.
@@ -213,8 +208,7 @@ private:
     // #N/A, #DIV/0! and the other error texts, in any letter case, as Excel
     // takes them in a formula and LibreOffice stores a cell's error value.
     Expr parse_error_constant() {
-        for (ErrorCode code : {ErrorCode::null_, ErrorCode::div0, ErrorCode::value, ErrorCode::ref, ErrorCode::name,
-                               ErrorCode::num, ErrorCode::na}) {
+        for (ErrorCode code : error_codes) {
             const std::string written = error_text(code);
             if (equals_ignoring_case(text_.substr(pos_, written.size()), written)) {
                 pos_ += written.size();

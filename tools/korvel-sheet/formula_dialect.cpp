@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tools/korvel-sheet/cell_address.h"
+#include "tools/korvel-sheet/ignore_case.h"
 
 namespace korvel_sheet {
 
@@ -62,13 +63,6 @@ std::vector<Piece> scan(std::string_view f) {
         pieces.push_back({kind, f.substr(start, i - start)});
     }
     return pieces;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-    return true;
 }
 
 // The index of the next piece after `i` that is not blank, or pieces.size().

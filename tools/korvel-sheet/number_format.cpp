@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/korvel-sheet/ignore_case.h"
+
 namespace korvel_sheet {
 
 namespace {
@@ -104,13 +106,6 @@ std::optional<NumberPattern> read_pattern(std::string_view f) {
     }
     if (i != f.size()) return std::nullopt;
     return p;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-    return true;
 }
 
 }  // namespace

@@ -35,8 +35,7 @@ long days_from_civil(long y, int m, int d) {
 }  // namespace
 
 ErrorCode error_from_text(std::string_view text) {
-    for (ErrorCode e : {ErrorCode::null_, ErrorCode::div0, ErrorCode::value, ErrorCode::ref, ErrorCode::name,
-                        ErrorCode::num, ErrorCode::na})
+    for (ErrorCode e : error_codes)
         if (error_text(e) == text) return e;
     return ErrorCode::value;
 }

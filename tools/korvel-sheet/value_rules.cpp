@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "tools/korvel-sheet/ignore_case.h"
 #include "tools/korvel-sheet/number_format.h"
 #include "tools/korvel-sheet/workbook.h"
 
@@ -13,13 +14,6 @@ namespace {
 using Kind = CellValue::Kind;
 
 bool is_error(const CellValue& v) { return v.kind == Kind::error; }
-
-bool equals_ignoring_case(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i)
-        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
-    return i == a.size() && b[i] == '\0';
-}
 
 // Excel's ranks of the kinds for comparisons.
 int kind_rank(Kind k) { return k == Kind::number ? 0 : k == Kind::text ? 1 : 2; }

@@ -1,15 +1,17 @@
 #include "tools/korvel-sheet/workbook.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 
 #include "tools/korvel-sheet/book_error.h"
+#include "tools/korvel-sheet/ignore_case.h"
 
 namespace korvel_sheet {
 
 std::string format_diagnostic(const Diagnostic& d) { return cell_name(d.cell) + ": " + d.message; }
+
+
 
 std::optional<double> read_number(std::string_view field, bool decimal_comma) {
     size_t b = field.find_first_not_of(' ');
@@ -45,6 +47,15 @@ std::optional<double> read_number(std::string_view field, bool decimal_comma) {
     return negative ? -n : n;
 }
 
+CellValue read_value_field(const std::string& field, bool decimal_comma) {
+    if (auto n = read_number(field, decimal_comma)) return CellValue::make_number(*n);
+    if (equals_ignoring_case(field, "TRUE") || equals_ignoring_case(field, "FALSE"))
+        return CellValue::make_boolean(equals_ignoring_case(field, "TRUE"));
+    for (ErrorCode e : error_codes)
+        if (equals_ignoring_case(field, error_text(e))) return CellValue::make_error(e);
+    return CellValue::make_text(field);
+}
+
 Workbook::Workbook(const std::vector<CsvRow>& rows, bool decimal_comma, std::string sheet_name) {
     sheets_.resize(1);
     sheets_[0].name = std::move(sheet_name);
@@ -57,8 +68,7 @@ Workbook::Workbook(const std::vector<CsvRow>& rows, bool decimal_comma, std::str
             cell.source = rows[r][c];
             if (cell.source.empty()) continue;
             if (cell.source[0] != '=') {
-                if (auto n = read_number(cell.source, decimal_comma)) cell.value = CellValue::make_number(*n);
-                else cell.value = CellValue::make_text(cell.source);
+                cell.value = read_value_field(cell.source, decimal_comma);
                 continue;
             }
             cell.is_formula = true;
@@ -143,13 +153,8 @@ bool Workbook::resolve_sheets(Expr& formula, const CellAddress& at, const std::s
 }
 
 std::optional<int> Workbook::find_sheet(std::string_view name) const {
-    for (size_t s = 0; s < sheets_.size(); ++s) {
-        const std::string& n = sheets_[s].name;
-        bool same = n.size() == name.size();
-        for (size_t i = 0; same && i < n.size(); ++i)
-            same = std::tolower(static_cast<unsigned char>(n[i])) == std::tolower(static_cast<unsigned char>(name[i]));
-        if (same) return int(s);
-    }
+    for (size_t s = 0; s < sheets_.size(); ++s)
+        if (equals_ignoring_case(sheets_[s].name, name)) return int(s);
     return std::nullopt;
 }
 

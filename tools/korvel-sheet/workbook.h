@@ -3,9 +3,9 @@
 
 // A workbook of one or more sheets. Read from CSV, it has one sheet: line r,
 // field c is the cell in row r, column c. A field that begins with "=" is a
-// formula; any other is a value, a number when it reads as one and a text
-// otherwise; an empty field is an empty cell. Read from a spreadsheet file,
-// it has that file's sheets, cells and formulas.
+// formula; any other is a value (see read_value_field); an empty field is an
+// empty cell. Read from a spreadsheet file, it has that file's sheets, cells
+// and formulas.
 
 #include <optional>
 #include <string>
@@ -40,6 +40,11 @@ struct Cell {
 // optional fraction and exponent, blanks allowed around it; nothing otherwise.
 // With decimal_comma, a comma may stand for the decimal point (1,5).
 std::optional<double> read_number(std::string_view field, bool decimal_comma = false);
+
+// A value field as a spreadsheet program reads it back from CSV: a number,
+// TRUE or FALSE, an error value written as Excel shows it (#N/A, #DIV/0!,
+// ...), each in any case, or else a text.
+CellValue read_value_field(const std::string& field, bool decimal_comma = false);
 
 class Workbook {
 public:
