@@ -9,7 +9,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tools/korvel-sheet/book_error.h"
 #include "tools/korvel-sheet/book_file.h"
 #include "tools/korvel-sheet/calc_order.h"
 
