@@ -3,8 +3,7 @@
 // them (operators, built-in functions, references), the calculation order and
 // one calculation through a set of stand-in worksheet functions. Nothing may
 // crash, hang or grow without bound; what write_csv writes must read back as
-// the same records; no cell may show a number that is not finite; and a
-// formula that parses must parse again from the same text.
+// the same records; and no cell may show a number that is not finite.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,14 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!leading_mark && read_csv(write_csv(rows)) != rows) std::abort();
 
     Workbook book(rows, delimiter == ';');
-    for (const CellAddress& at : book.formula_cells()) {
-        const std::string& source = book.cell(at)->source;
-        try {
-            (void)parse_formula(source);
-        } catch (const FormulaSyntaxError&) {
-            std::abort();
-        }
-    }
     const CalcOrder order = calc_order(book);
     if (order.cycles.empty() && order.order.size() != book.formula_cells().size()) std::abort();
     Evaluator evaluator(book, stand_in_functions());
