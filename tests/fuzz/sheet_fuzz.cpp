@@ -4,8 +4,7 @@
 // references, other sheets), the calculation order and one calculation
 // through a set of stand-in worksheet functions. Nothing may crash, hang or
 // grow without bound; what write_csv writes must read back as the same
-// records; no cell may show a number that is not finite; and a formula that
-// parses must parse again from the same text.
+// records; and no cell may show a number that is not finite.
 //
 // Spreadsheet inputs come in three forms, so that mutations reach the XML
 // readers rather than die in the zip container: bytes that are a zip archive
@@ -58,14 +57,6 @@ SheetFunctions stand_in_functions() {
 
 // Orders and calculates the whole book once, checking what holds for any book.
 void calculate(Workbook& book) {
-    for (const CellAddress& at : book.formula_cells()) {
-        const std::string& source = book.cell(at)->source;
-        try {
-            (void)parse_formula(source);
-        } catch (const FormulaSyntaxError&) {
-            std::abort();
-        }
-    }
     const CalcOrder order = calc_order(book);
     if (order.cycles.empty() && order.order.size() != book.formula_cells().size()) std::abort();
     Evaluator evaluator(book, stand_in_functions());

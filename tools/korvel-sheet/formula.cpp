@@ -72,7 +72,7 @@ public:
         if (at_end()) fail(pos_, "the formula is empty");
         Expr e = parse_level(comparison_level, 0);
         if (e.kind == Expr::Kind::range)
-            fail(1, "a range such as " + range_name(e.range) + " can only be a function's argument");
+            fail(1, "a range such as " + range_name(e.range) + " is no value for one cell; give it to a function such as SUM");
         skip_blanks();
         if (!at_end()) fail(pos_, describe_here() + " after the end of the formula");
         return e;
