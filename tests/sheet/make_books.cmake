@@ -34,9 +34,10 @@ function(soffice_convert format infilter)
   endforeach()
 endfunction()
 
-# Comma-separated, double-quoted, UTF-8, from line 1; "detect special
-# numbers" on, so numbers are numbers; formulas are taken as formulas.
-set(csv_filter "CSV:44,34,76,1,,0,false,true")
+# Comma-separated, double-quoted, UTF-8, from line 1, numbers read as in
+# English (1033) whatever the machine's locale, "detect special numbers" on;
+# formulas are taken as formulas.
+set(csv_filter "CSV:44,34,76,1,,1033,false,true")
 file(GLOB examples ${EXAMPLES}/*.csv)
 foreach(format xlsx ods)
   soffice_convert(${format} ${csv_filter} ${examples})
