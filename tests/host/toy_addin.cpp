@@ -60,6 +60,7 @@ XlfRegistration r_static{toy("ToyStatic", {})};
 XlfRegistration r_ref{toy("ToyRef", {arg("value")})};
 XlfRegistration r_sheet{toy("ToySheetId", {arg("name")})};
 XlfRegistration r_hwnd{toy("ToyHwnd", {})};
+XlfRegistration r_gaps{toy("ToyGaps", {arg("values")})};
 
 // The value behind ToyStatic, and toy_scribble to spoil it between calls.
 struct StaticText {
@@ -86,6 +87,17 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyBool(LPXLFOPER value) {
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyVector(LPXLFOPER value) {
   return frame([&] {
     const std::vector<double> v = XlfOper(value).as_double_vector();
+    if (v.empty()) return XlfOper::text_result("no numbers");
+    CellMatrix m(v.size(), 1);
+    for (std::size_t i = 0; i < v.size(); ++i) m(i, 0) = v[i];
+    return XlfOper::matrix_result(m);
+  });
+}
+
+// As ToyVector, with -99 where a cell holds no value.
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyGaps(LPXLFOPER value) {
+  return frame([&] {
+    const std::vector<double> v = XlfOper(value).as_double_vector(-99);
     if (v.empty()) return XlfOper::text_result("no numbers");
     CellMatrix m(v.size(), 1);
     for (std::size_t i = 0; i < v.size(); ++i) m(i, 0) = v[i];
