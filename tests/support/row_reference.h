@@ -4,8 +4,10 @@
 // The bytes a data row must carry, made with C's own printf: the reference
 // that Korvel's formatter is compared with.
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,22 @@ inline std::string printf_rows(const std::vector<const std::vector<double>*>& co
         rows += '\n';
     }
     return rows;
+}
+
+// The columns of tests/golden/data_rows.txt: values on both sides of 0.001
+// and far below it, their negatives, and a column with a gap (NaN) in every
+// other row.
+inline std::vector<std::vector<double>> data_rows_columns() {
+    const std::vector<double> values = {1.5e-7,  -1e-7,          3.3e-12,  2e-9,    1.49e-5, 0.001,
+                                        std::nextafter(0.001, 0.0), 0.0009999995, std::ldexp(1.0, -11),
+                                        DBL_MIN, DBL_TRUE_MIN,   1e-300,   0.0,     1e-13,   123.456,
+                                        9.9999996e-5};
+    std::vector<double> negated, gaps;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        negated.push_back(-values[i]);
+        gaps.push_back(i % 2 == 1 ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(i));
+    }
+    return {values, negated, gaps};
 }
 
 }  // namespace korvel_test
