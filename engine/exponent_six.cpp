@@ -57,8 +57,8 @@ char* write_exponent_six(char* at, double value) {
     std::memcpy(&bits, &value, sizeof bits);
     const int exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
     if (exponent < lowest_fast_exponent || exponent > highest_fast_exponent) {
-        // Zero, subnormals, the very small and everything from 0.002 up:
-        // std::to_chars gives printf's bytes for them too.
+        // Zero, subnormals, the very small, everything from 2^-9 up and the
+        // non-finite: std::to_chars gives printf's bytes for them too.
         return std::to_chars(at, at + exponent_six_room, value, std::chars_format::scientific, 6).ptr;
     }
     // The magnitude lies in [2^exponent, 2^(exponent+1)), so its decimal
