@@ -76,6 +76,11 @@ class XlfOper {
   // std::runtime_error "command failed". Anything else is coerced by Excel
   // to a number and gives one.
   std::vector<double> as_double_vector() const;
+  // As as_double_vector, except for the cells that hold no value: an empty
+  // cell inside a row or column of cells, and the error value #N/A wherever
+  // it stands (alone it gives one number), each give `gap` instead of
+  // Excel's coercion (0, or a failure). Other error values still fail.
+  std::vector<double> as_double_vector(double gap) const;
   // The sheet and first area of a reference. An xltypeSRef is coerced to an
   // xltypeRef by Excel to learn its sheet. Throws "command failed" for a value
   // that is not a reference, or what the coercion throws.
@@ -105,6 +110,8 @@ class XlfOper {
   // A kit-built scalar: `set` fills the XLOPER or XLOPER12 of the active version.
   template <class Set>
   static XlfOper scalar(Set set);
+  // as_double_vector with or without a gap value.
+  std::vector<double> read_numbers(const double* gap) const;
 
   void* value_ = nullptr;                    // XLOPER* or XLOPER12*
   std::unique_ptr<unsigned char[]> owned_;   // storage of a kit-built value

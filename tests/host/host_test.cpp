@@ -16,7 +16,7 @@ const std::vector<std::string> toy_names = {
     "ToyText",  "ToyNumber",    "ToyBool",      "ToyVector",       "ToySum",  "ToyKind",
     "ToyCaller", "ToyRepeat",   "ToyMatrix",    "ToyError",        "ToyNull", "ToyWizard",
     "ToyTempInUse", "ToyBadString", "ToyFreeTwice", "ToyFreeArgument", "ToyLeak", "ToyStatic", "ToyRef", "ToySheetId", "ToyHwnd",
-    "ToyMarkedArgument", "ToyAnswerTypes", "ToyTwenty"};
+    "ToyMarkedArgument", "ToyAnswerTypes", "ToyTwenty", "ToyGaps"};
 
 struct Case {
   const char* function;
@@ -149,6 +149,19 @@ TEST_P(Conversion, EveryConversionAndShapeRule) {
       {"ToyVector", Value::numbers_array(2, 2, {1, 2, 3, 4}), failed},
       {"ToyVector", Value::column({Value::number(1), Value::text("x")}), failed},
       {"ToyVector", Value::error(xl::xlerrDiv0), failed},
+      // Empty cells inside a range and #N/A anywhere are gaps; other errors fail.
+      {"ToyGaps", Value::column({Value::number(1), Value::nil(), Value::error(xl::xlerrNA), Value::number(4)}),
+       Value::number_column({1, -99, -99, 4})},
+      {"ToyGaps", Value::row({Value::nil(), Value::text("2"), Value::boolean(true)}), Value::number_column({-99, 2, 1})},
+      {"ToyGaps", Value::error(xl::xlerrNA), Value::number_column({-99})},
+      {"ToyGaps", Value::array(1, 1, {Value::nil()}), Value::number_column({-99})},
+      {"ToyGaps", Value::nil(), Value::text("no numbers")},
+      {"ToyGaps", Value::missing(), Value::text("no numbers")},
+      {"ToyGaps", Value::number(5), Value::number_column({5})},
+      {"ToyGaps", Value::column({Value::number(1), Value::error(xl::xlerrDiv0)}), failed},
+      {"ToyGaps", Value::column({Value::error(xl::xlerrNA), Value::text("x")}), failed},
+      {"ToyGaps", Value::error(xl::xlerrValue), failed},
+      {"ToyGaps", Value::numbers_array(2, 2, {1, 2, 3, 4}), failed},
       {"ToyKind", Value::missing(), Value::text("missing")},
       {"ToyKind", Value::nil(), Value::text("nil")},
       {"ToyKind", Value::number(1), Value::text("value")},

@@ -68,6 +68,7 @@ XlfRegistration r_twenty{toy("ToyTwenty", {arg("a1"),  arg("a2"),  arg("a3"),  a
                                            arg("a6"),  arg("a7"),  arg("a8"),  arg("a9"),  arg("a10"),
                                            arg("a11"), arg("a12"), arg("a13"), arg("a14"), arg("a15"),
                                            arg("a16"), arg("a17"), arg("a18"), arg("a19"), arg("a20")})};
+XlfRegistration r_gaps{toy("ToyGaps", {arg("values")})};
 
 // The value behind ToyStatic, and toy_scribble to spoil it between calls.
 struct StaticText {
@@ -94,6 +95,17 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyBool(LPXLFOPER value) {
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyVector(LPXLFOPER value) {
   return frame([&] {
     const std::vector<double> v = XlfOper(value).as_double_vector();
+    if (v.empty()) return XlfOper::text_result("no numbers");
+    CellMatrix m(v.size(), 1);
+    for (std::size_t i = 0; i < v.size(); ++i) m(i, 0) = v[i];
+    return XlfOper::matrix_result(m);
+  });
+}
+
+// As ToyVector, with -99 where a cell holds no value.
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyGaps(LPXLFOPER value) {
+  return frame([&] {
+    const std::vector<double> v = XlfOper(value).as_double_vector(-99);
     if (v.empty()) return XlfOper::text_result("no numbers");
     CellMatrix m(v.size(), 1);
     for (std::size_t i = 0; i < v.size(); ++i) m(i, 0) = v[i];

@@ -58,6 +58,21 @@ TEST_F(SheetProgram, CallsEveryWorksheetFunction) {
                      "#Err: can't find Plot: All@A1_896@6\n\n1\n2\n3\n");
 }
 
+TEST_F(SheetProgram, EmptyCellsInRangesBecomeGapsAndSmallValuesKeepTheirDigits) {
+    // A range with room left for more rows, one empty cell inside the data
+    // and a value that six decimals would turn into zero.
+    write_text_file(path("gaps.csv"),
+                    "=PlotCreate(\"Gaps\"),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\","
+                    "\"=PlotVec(B1,\"\"gaps.dat\"\",A3:A8,B3:B8)\"\n"
+                    "\n1,10\n2,\n3,30\n4,0.00000015\n");
+    RunResult r = run("gaps.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "Gaps@A1_896@0,Gaps@A1_896@1,Gaps@A1_896@2\n\n1,10\n2,\n3,30\n4,0.00000015\n") << r.err;
+    EXPECT_EQ(read_text_file(path("gaps.dat")),
+              "1.000000 10.000000 \n2.000000 nan \n3.000000 30.000000 \n4.000000 1.500000e-07 \nnan nan \n"
+              "nan nan \n");
+}
+
 TEST_F(SheetProgram, RecalculationAdvancesVersions) {
     RunResult r = run("--recalc 2 '" KORVEL_EXAMPLES_DIR "/sine.csv'");
     EXPECT_EQ(r.exit_code, 0) << r.err;
