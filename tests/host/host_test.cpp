@@ -16,7 +16,7 @@ const std::vector<std::string> toy_names = {
     "ToyText",  "ToyNumber",    "ToyBool",      "ToyVector",       "ToySum",  "ToyKind",
     "ToyCaller", "ToyRepeat",   "ToyMatrix",    "ToyError",        "ToyNull", "ToyWizard",
     "ToyTempInUse", "ToyBadString", "ToyFreeTwice", "ToyFreeArgument", "ToyLeak", "ToyStatic", "ToyRef", "ToySheetId", "ToyHwnd",
-    "ToyMarkedArgument", "ToyAnswerTypes", "ToyTwenty", "ToyGaps"};
+    "ToyGaps", "ToyMarkedArgument", "ToyAnswerTypes", "ToyTwenty"};
 
 struct Case {
   const char* function;

@@ -61,6 +61,7 @@ XlfRegistration r_static{toy("ToyStatic", {})};
 XlfRegistration r_ref{toy("ToyRef", {arg("value")})};
 XlfRegistration r_sheet{toy("ToySheetId", {arg("name")})};
 XlfRegistration r_hwnd{toy("ToyHwnd", {})};
+XlfRegistration r_gaps{toy("ToyGaps", {arg("values")})};
 XlfRegistration r_marked{toy("ToyMarkedArgument", {arg("callback")})};
 XlfRegistration r_answer_types{toy("ToyAnswerTypes", {})};
 // As many arguments as a version-4 registration can carry with their helps.
@@ -68,7 +69,6 @@ XlfRegistration r_twenty{toy("ToyTwenty", {arg("a1"),  arg("a2"),  arg("a3"),  a
                                            arg("a6"),  arg("a7"),  arg("a8"),  arg("a9"),  arg("a10"),
                                            arg("a11"), arg("a12"), arg("a13"), arg("a14"), arg("a15"),
                                            arg("a16"), arg("a17"), arg("a18"), arg("a19"), arg("a20")})};
-XlfRegistration r_gaps{toy("ToyGaps", {arg("values")})};
 
 // The value behind ToyStatic, and toy_scribble to spoil it between calls.
 struct StaticText {
