@@ -170,9 +170,8 @@ inline std::vector<std::string> wait_for_lines(const fs::path& file, std::size_t
     return found;
 }
 
-// Waits until a freshly started gnuplot answers value queries: a query's
-// fixed wait is shorter than gnuplot's start on a loaded machine, and a test
-// that asks too early reads "undefined". Gives up after a few tries.
+// Waits until a freshly started gnuplot answers value queries, within a few
+// answer bounds. Gives up after a few tries.
 inline bool wait_until_answering(KORVEL::Plot& plot, int tries = 10) {
     plot.command("korvel_test_ready = 1");
     for (int i = 0; i < tries; ++i) {
