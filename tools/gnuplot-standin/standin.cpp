@@ -7,8 +7,8 @@
 // the table in the file named by KORVEL_STANDIN_VARS (lines name=value; a
 // value in double quotes is a text, anything else a number); `print "text"`
 // prints the text there (or, with no set print file, on its error output, as
-// gnuplot does); a value it cannot format is an error that ends the line and
-// that `if(GPVAL_ERRNO){...}` sees. GPVAL_PWD is the stand-in's working
+// gnuplot does); a value it cannot format is an error that ends the line.
+// GPVAL_PWD is the stand-in's working
 // folder, which "cd '...'" changes. "exit" or "quit" ends it, as does the end of its input.
 // Portable C++17 only, so it builds for every target Korvel builds for.
 
@@ -157,34 +157,6 @@ private:
         }
     }
 
-    // The text between the braces that open at text[at]; moves at past them.
-    static std::optional<std::string> read_block(const std::string& text, std::string::size_type& at) {
-        if (at >= text.size() || text[at] != '{') {
-            return std::nullopt;
-        }
-        int depth = 0;
-        char quote = 0;
-        for (std::string::size_type i = at; i < text.size(); ++i) {
-            const char c = text[i];
-            if (quote != 0) {
-                if (c == '\\' && quote == '"') {
-                    ++i;
-                } else if (c == quote) {
-                    quote = 0;
-                }
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '{') {
-                ++depth;
-            } else if (c == '}' && --depth == 0) {
-                const std::string inside = text.substr(at + 1, i - at - 1);
-                at = i + 1;
-                return inside;
-            }
-        }
-        return std::nullopt;
-    }
-
     // False when the command is an error (which ends its line).
     bool run_command(const std::string& command) {
         std::string::size_type at = 0;
@@ -207,18 +179,12 @@ private:
             }
         } else if (command == "reset errors") {
             error_ = false;
-        } else if (expect(command, at, "if(GPVAL_ERRNO)")) {
-            if (const auto body = read_block(command, at); body && error_) {
-                run_commands(*body);
-            }
         } else if (expect(command, at, "cd ")) {
             if (const auto folder = read_quoted(command, at)) {
                 std::error_code ignored;
                 std::filesystem::current_path(*folder, ignored);
                 error_ = static_cast<bool>(ignored);
             }
-        } else if (expect(command, at, "if(exists(")) {
-            return answer_query(command, at);
         }
         return true;
     }
@@ -258,17 +224,7 @@ private:
             return true;
         }
         const std::string index = line.substr(at, close - at);
-        const std::optional<Variable> value = lookup(*name);
-        if (!value) {
-            print(with_index(undefined_format_, index));
-            return true;
-        }
-        if (const auto text = format_value(with_index(answer_format_, index), *value)) {
-            print(*text);
-            return true;
-        }
-        error_ = true;  // gnuplot prints nothing for a value it cannot format
-        return false;
+        return print_value(*name, with_index(answer_format_, index), with_index(undefined_format_, index));
     }
 
     // print exists("N")?sprintf("ANSWER",value("N")):"UNDEFINED"
@@ -289,47 +245,22 @@ private:
         if (!undefined || at != line.size()) {
             return true;
         }
-        const std::optional<Variable> value = lookup(*name);
+        return print_value(*name, *format, *undefined);
+    }
+
+    // Prints the variable's value in format, or undefined when there is none;
+    // false when the value cannot be formatted (gnuplot prints nothing then).
+    bool print_value(const std::string& name, const std::string& format, const std::string& undefined) {
+        const std::optional<Variable> value = lookup(name);
         if (!value) {
-            print(*undefined);
+            print(undefined);
             return true;
         }
-        if (const auto text = format_value(*format, *value)) {
+        if (const auto text = format_value(format, *value)) {
             print(*text);
             return true;
         }
         error_ = true;
-        return false;
-    }
-
-    // if(exists("N")){print sprintf("FORMAT",value("N"))}else{...}
-    bool answer_query(const std::string& line, std::string::size_type at) {
-        const auto name = read_quoted(line, at);
-        if (!name || !expect(line, at, ")){print sprintf(")) {
-            return true;
-        }
-        const auto format = read_quoted(line, at);
-        if (!format || !expect(line, at, ",value(")) {
-            return true;
-        }
-        const auto same_name = read_quoted(line, at);
-        if (!same_name || !expect(line, at, "))}else")) {
-            return true;
-        }
-        const auto otherwise = read_block(line, at);
-        if (!otherwise || at != line.size()) {
-            return true;
-        }
-        const std::optional<Variable> value = lookup(*name);
-        if (!value) {
-            run_commands(*otherwise);
-            return true;
-        }
-        if (const auto text = format_value(*format, *value)) {
-            print(*text);
-            return true;
-        }
-        error_ = true;  // gnuplot prints nothing for a value it cannot format
         return false;
     }
 
