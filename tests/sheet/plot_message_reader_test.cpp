@@ -121,6 +121,32 @@ TEST(PlotMessageReader, SettlingSaysWhatCameLateUnderTheLastSender) {
     EXPECT_EQ(next[0].note.text, "gnuplot: next");
 }
 
+TEST(PlotMessageReader, AsksNothingWhileGnuplotReadsInlineData) {
+    FakePlots plots;
+    PlotMessageReader reader(plots.peek());
+    plots.untaken["A1_896"] = "";
+    reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0"));
+    ArgValue plot_line;
+    plot_line.kind = ArgValue::Kind::scalar;
+    plot_line.scalar = CellValue::make_text("plot '-' using 1:5");
+    const int peeks = plots.peeks;
+    EXPECT_TRUE(reader.after_call("PlotCommand", {handle_arg("P@A1_896@0"), plot_line}, b1,
+                                  CellValue::make_text("P@A1_896@1")).empty());
+    EXPECT_TRUE(reader.settle().empty());
+    EXPECT_EQ(plots.peeks, peeks);
+    // A PlotVec into a file sends no inline data; one with no file does.
+    ArgValue file;
+    file.kind = ArgValue::Kind::scalar;
+    file.scalar = CellValue::make_text("data.txt");
+    EXPECT_TRUE(reader.after_call("PlotVec", {handle_arg("P@A1_896@1"), file}, c1, CellValue::make_text("P@A1_896@2")).empty());
+    EXPECT_EQ(plots.peeks, peeks);
+    plots.say("A1_896", "         line 3: x range is invalid\n\n");
+    ArgValue no_file;
+    no_file.kind = ArgValue::Kind::missing;
+    EXPECT_EQ(texts(reader.after_call("PlotVec", {handle_arg("P@A1_896@2"), no_file}, d1, CellValue::make_text("P@A1_896@3"))),
+              Lines{"gnuplot: line 3: x range is invalid"});
+}
+
 TEST(PlotMessageReader, FindsWhereNewTextBegins) {
     EXPECT_EQ(continuation("", "abc"), "abc");
     EXPECT_EQ(continuation("ab", "abc"), "c");

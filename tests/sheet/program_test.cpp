@@ -283,6 +283,17 @@ TEST_F(SheetProgram, ReportsGnuplotsMessagesUnderTheCellsThatCausedThem) {
         {"fit's report", command(fit), "", 0, ""},
         {"print output", command("print 6*7"), "", 0, ""},
         {"print output, with -v", command("print 6*7"), "-v", 0, "korvel-sheet: book.csv: C1: gnuplot: 42\n"},
+        // While gnuplot reads inline data or a datablock nothing is asked of
+        // it (the question would become data): the plot's messages come under
+        // the PlotVec that completes it, and the datablock holds its one line.
+        {"a plot of inline data",
+         command("plot '-' using 1:5") + ",\"=PlotVec(C1,,A3:A4,B3:B4)\",\"=PlotCommand(D1,\"\"$d << EOD\"\")\","
+         "\"=PlotCommand(E1,\"\"1 2\"\")\",\"=PlotCommand(F1,\"\"EOD\"\")\","
+         "\"=PlotCommand(G1,\"\"if (|$d| != 1) print block_grew\"\")\"\n\n1,1\n2,4",
+         "", 1,
+         "korvel-sheet: book.csv: D1: gnuplot: line 3: warning: Skipping data file with no valid points\n"
+         "korvel-sheet: book.csv: D1: gnuplot> plot '-' using 1:5\n"
+         "korvel-sheet: book.csv: D1: gnuplot: line 3: x range is invalid\n"},
         // The workbook's own PlotMessages cell still shows what was said.
         {"a typo and a PlotMessages cell", command("plot foo") + ",=PlotMessages(C1)", "", 1,
          "korvel-sheet: book.csv: C1: gnuplot: line 0: undefined variable: foo\n"},

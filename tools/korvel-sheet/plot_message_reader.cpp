@@ -32,6 +32,14 @@ std::optional<std::string> key_of_argument(const std::vector<ArgValue>& args) {
     return std::nullopt;
 }
 
+// PlotVec's file argument when it sends the columns as inline data.
+bool names_no_file(const ArgValue& file) {
+    if (file.kind == ArgValue::Kind::missing) return true;
+    if (file.kind != ArgValue::Kind::scalar) return false;
+    return file.scalar.kind == CellValue::Kind::empty ||
+           (file.scalar.kind == CellValue::Kind::text && file.scalar.text.empty());
+}
+
 }  // namespace
 
 std::string continuation(const std::string& before, const std::string& now) {
@@ -79,6 +87,11 @@ std::vector<CallNote> PlotMessageReader::after_call(const std::string& function,
     Watched& plot = plots_[parts->key];
     plot.handle = shown.text;
     plot.last_cell = caller;
+    if (function == "PlotCommand" && args.size() > 1 && args[1].kind == ArgValue::Kind::scalar &&
+        args[1].scalar.kind == CellValue::Kind::text)
+        plot.input.send_lines(args[1].scalar.text);
+    if (function == "PlotVec" && (args.size() < 2 || names_no_file(args[1]))) plot.input.send_inline_block();
+    if (!plot.input.awaits_command()) return {};
     const std::optional<std::string> fresh = read_new(plot);
     if (!fresh) {
         plots_.erase(parts->key);
@@ -90,6 +103,10 @@ std::vector<CallNote> PlotMessageReader::after_call(const std::string& function,
 std::vector<CellNote> PlotMessageReader::settle() {
     std::vector<CellNote> notes;
     for (auto at = plots_.begin(); at != plots_.end();) {
+        if (!at->second.input.awaits_command()) {
+            ++at;
+            continue;
+        }
         const std::optional<std::string> fresh = read_new(at->second);
         if (!fresh) {
             at = plots_.erase(at);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/korvel-sheet/evaluator.h"
+#include "tools/korvel-sheet/gnuplot_input.h"
 
 namespace korvel_sheet {
 
@@ -30,11 +31,15 @@ public:
     // that plot's new messages as notes for the cell. Follows the plots'
     // lives: PlotMessages takes what was read, PlotPermanent moves a plot to a
     // new key, PlotRemove ends it and a PlotCreate of version 0 is a new plot.
+    // While gnuplot reads data rather than commands (after a `plot '-'`, until
+    // PlotVec has sent the data) nothing is read: the messages of such a plot
+    // come under the cell that completes it.
     std::vector<CallNote> after_call(const std::string& function, const std::vector<ArgValue>& args,
                                      const CellAddress& caller, const CellValue& shown);
 
-    // Waits for every plot seen so far (one round trip each) and gives their
-    // new messages, under the cell that last sent to each.
+    // Waits for every plot seen so far that waits for a command (one round
+    // trip each) and gives their new messages, under the cell that last sent
+    // to each.
     std::vector<CellNote> settle();
 
 private:
@@ -42,6 +47,7 @@ private:
         std::string handle;     // the latest handle of the plot
         CellAddress last_cell;  // the cell that last sent to it
         std::string read;       // its untaken messages as last read
+        GnuplotInput input;     // what its gnuplot reads next
     };
     // The new part of a plot's messages, and remembers them as read; nothing
     // when the plot is gone.
