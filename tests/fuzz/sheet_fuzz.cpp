@@ -49,7 +49,7 @@ SheetFunctions stand_in_functions() {
             return CellValue::make_number(double(args[0].rows) * args[0].columns);
         return args[0].scalar;
     };
-    f.after_call = [](const std::string& name, const CellAddress&, const CellValue&) {
+    f.after_call = [](const std::string& name, const std::vector<ArgValue>&, const CellAddress&, const CellValue&) {
         return std::vector<CallNote>{{name == "FAIL" ? CallNote::Level::error : CallNote::Level::warning, name}};
     };
     return f;

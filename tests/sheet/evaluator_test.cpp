@@ -167,7 +167,7 @@ TEST(Evaluator, AsksAfterEachCallOfTheAddinWhatItLeft) {
     Recorder r;
     SheetFunctions f = r.functions();
     std::vector<std::string> asked;
-    f.after_call = [&](const std::string& name, const CellAddress& at, const CellValue& shown) {
+    f.after_call = [&](const std::string& name, const std::vector<ArgValue>&, const CellAddress& at, const CellValue& shown) {
         asked.push_back(name + "@" + cell_name(at) + "=" + display_text(shown));
         return std::vector<CallNote>{{CallNote::Level::warning, "after " + name}};
     };
@@ -178,4 +178,32 @@ TEST(Evaluator, AsksAfterEachCallOfTheAddinWhatItLeft) {
     ASSERT_EQ(ev.notes().size(), 3u);
     EXPECT_EQ(cell_name(ev.notes()[2].cell), "C1");
     EXPECT_EQ(ev.notes()[2].note.text, "after Fail");
+}
+
+TEST(Evaluator, SettlesAfterEachCalculationAndSaysEachNoteOnce) {
+    Workbook book(read_csv("=Echo(),=Echo(A1)\n"));
+    Recorder r;
+    SheetFunctions f = r.functions();
+    int pass = 0;
+    std::vector<std::string> events;
+    f.after_call = [&](const std::string&, const std::vector<ArgValue>& args, const CellAddress& at,
+                       const CellValue&) {
+        events.push_back("call " + cell_name(at) + " with " + std::to_string(args.size()));
+        // The same warning every time, and an error that changes per pass.
+        return std::vector<CallNote>{{CallNote::Level::warning, "same"},
+                                     {CallNote::Level::error, "pass " + std::to_string(pass)}};
+    };
+    f.settle = [&] {
+        events.push_back("settle");
+        return std::vector<CellNote>{{{0, 1, 0}, {CallNote::Level::detail, "late"}}};
+    };
+    Evaluator ev(book, f);
+    const std::vector<CellAddress> order = calc_order(book).order;
+    for (pass = 0; pass < 2; ++pass) ev.calculate(order);
+    EXPECT_EQ(events, (std::vector<std::string>{"call A1 with 0", "call B1 with 1", "settle", "call A1 with 0",
+                                                "call B1 with 1", "settle"}));
+    std::vector<std::string> said;
+    for (const CellNote& n : ev.notes()) said.push_back(cell_name(n.cell) + " " + n.note.text);
+    EXPECT_EQ(said, (std::vector<std::string>{"A1 same", "A1 pass 0", "B1 same", "B1 pass 0", "B1 late", "A1 pass 1",
+                                              "B1 pass 1"}));
 }

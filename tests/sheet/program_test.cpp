@@ -255,3 +255,109 @@ TEST_F(SheetProgram, RefusesAnUnreadableWorkbook) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("cannot open locked.csv: Permission denied"), std::string::npos) << r.err;
 }
+
+TEST_F(SheetProgram, ReportsGnuplotsMessagesUnderTheCellsThatCausedThem) {
+    // Each workbook starts a plot in A1 that draws nowhere; B1 sends the line
+    // under test. gnuplot runs in the test's folder, where d.dat lies.
+    write_text_file(path("d.dat"), "1 2\n2 4.1\n3 5.9\n4 8.2\n");
+    const std::string start = "=PlotCreate(),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\",";
+    auto command = [](const std::string& line) {
+        return "\"=PlotCommand(B1,\"\"" + replace_all(line, "\"", "\"\"\"\"") + "\"\")\"";
+    };
+    const std::string fit = "f(x)=a*x+b; fit f(x) 'd.dat' via a,b";
+    struct Case {
+        const char* what;
+        std::string row;
+        const char* options;
+        int exit_code;
+        std::string err;  // standard error, whole
+    } cases[] = {
+        {"a clean run", command("plot sin(x)"), "", 0, ""},
+        {"a typo", command("plot foo"), "", 1, "korvel-sheet: book.csv: C1: gnuplot: line 0: undefined variable: foo\n"},
+        {"a typo that gnuplot echoes", command("set style data lines junk"), "", 1,
+         "korvel-sheet: book.csv: C1: gnuplot> set style data lines junk\n"
+         "korvel-sheet: book.csv: C1: gnuplot: line 0: unexpected or unrecognized token: junk\n"},
+        {"... and its caret, with -v", command("set style data lines junk"), "-v", 1,
+         "korvel-sheet: book.csv: C1: gnuplot> set style data lines junk\n"
+         "korvel-sheet: book.csv: C1:                               ^\n"
+         "korvel-sheet: book.csv: C1: gnuplot: line 0: unexpected or unrecognized token: junk\n"},
+        {"an output folder that does not exist", command("set output 'no/such/folder/a.png'"), "", 1,
+         "korvel-sheet: book.csv: C1: gnuplot> set output 'no/such/folder/a.png'\n"
+         "korvel-sheet: book.csv: C1: gnuplot: line 0: cannot open file; output not changed\n"
+         "korvel-sheet: book.csv: C1: gnuplot: system error: No such file or directory\n"},
+        // gnuplot 5.4 warns of a missing data file and draws the rest; a plot
+        // of nothing else then fails with "No data in plot".
+        {"a missing data file beside a function", command("plot 'missing.dat', sin(x)"), "", 0,
+         "korvel-sheet: book.csv: C1: gnuplot: line 0: warning: Cannot find or open file \"missing.dat\"\n"},
+        {"a missing data file alone", command("plot 'missing.dat'"), "", 1,
+         "korvel-sheet: book.csv: C1: gnuplot: line 0: warning: Cannot find or open file \"missing.dat\"\n"
+         "korvel-sheet: book.csv: C1: gnuplot: line 0: No data in plot\n"},
+        {"an NA() cell", command("plot sin(x)") + ",=NA()", "", 0, ""},
+        {"an #Err: cell", "\"=PlotCommand(\"\"Gone@A9_896@3\"\",\"\"set grid\"\")\"", "", 1,
+         "korvel-sheet: book.csv: C1: #Err: can't find Plot: Gone@A9_896@3\n"},
+        {"fit's report", command(fit), "", 0, ""},
+        {"print output", command("print 6*7"), "", 0, ""},
+        {"print output, with -v", command("print 6*7"), "-v", 0, "korvel-sheet: book.csv: C1: gnuplot: 42\n"},
+        // While gnuplot reads inline data or a datablock nothing is asked of
+        // it (the question would become data): the plot's messages come under
+        // the PlotVec that completes it, and the datablock holds its one line.
+        {"a plot of inline data",
+         command("plot '-' using 1:5") + ",\"=PlotVec(C1,,A3:A4,B3:B4)\",\"=PlotCommand(D1,\"\"$d << EOD\"\")\","
+         "\"=PlotCommand(E1,\"\"1 2\"\")\",\"=PlotCommand(F1,\"\"EOD\"\")\","
+         "\"=PlotCommand(G1,\"\"if (|$d| != 1) print block_grew\"\")\"\n\n1,1\n2,4",
+         "", 1,
+         "korvel-sheet: book.csv: D1: gnuplot: line 3: warning: Skipping data file with no valid points\n"
+         "korvel-sheet: book.csv: D1: gnuplot> plot '-' using 1:5\n"
+         "korvel-sheet: book.csv: D1: gnuplot: line 3: x range is invalid\n"},
+        // The workbook's own PlotMessages cell still shows what was said.
+        {"a typo and a PlotMessages cell", command("plot foo") + ",=PlotMessages(C1)", "", 1,
+         "korvel-sheet: book.csv: C1: gnuplot: line 0: undefined variable: foo\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text_file(path("book.csv"), start + c.row + "\n");
+        RunResult r = run(std::string(c.options) + " book.csv");
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out.rfind("Plot@A1_896@0,Plot@A1_896@1,", 0), 0u) << r.out;
+    }
+    // The last case's PlotMessages cell, D1.
+    RunResult r = run("book.csv");
+    EXPECT_NE(r.out.find(",Plot@A1_896@2,\"         line 0: undefined variable: foo\n"), std::string::npos) << r.out;
+
+    // With -v, fit's report appears under its cell.
+    write_text_file(path("book.csv"), start + command(fit) + "\n");
+    r = run("-v book.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("korvel-sheet: book.csv: C1: gnuplot: Final set of parameters"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("korvel-sheet: book.csv: C1: gnuplot: a               = 2.04 "), std::string::npos) << r.err;
+}
+
+TEST_F(SheetProgram, RecalculationWaitsForGnuplotBeforeRewritingItsData) {
+    // Each pass rewrites passes.dat, which the previous pass's plot reads
+    // eight times over: a pass that does not wait for gnuplot rewrites it
+    // under gnuplot's feet ("Skipping data file with no valid points").
+    const int rows = 2000;
+    std::string curves = "'passes.dat' using 1:2 with lines";
+    for (int k = 2; k <= 8; ++k) curves += ", '' using 1:($2*" + std::to_string(k) + ") with lines";
+    std::string csv = "=PlotCreate(\"Passes\"),"
+                      "\"=PlotCommand(A1,\"\"set terminal pngcairo size 320,240; set output 'passes.png'\"\")\","
+                      "\"=PlotVec(B1,\"\"passes.dat\"\",A3:A" + std::to_string(rows + 2) + ",B3:B" +
+                      std::to_string(rows + 2) + ")\","
+                      "\"=PlotCommand(C1,\"\"plot " + curves + "\"\")\"\n\n";
+    for (int i = 0; i < rows; ++i) csv += "=ROW()/100,=SIN(A" + std::to_string(i + 3) + ")\n";
+    write_text_file(path("passes.csv"), csv);
+    for (int run_number = 0; run_number < 20; ++run_number) {
+        SCOPED_TRACE(run_number);
+        RunResult r = run("--recalc 3 passes.csv");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+        // Only the last pass's grid: four formulas a pass, the fourth pass
+        // starts at version 12.
+        EXPECT_EQ(r.out.rfind("Passes@A1_896@12,Passes@A1_896@13,Passes@A1_896@14,Passes@A1_896@15\n", 0), 0u)
+            << r.out.substr(0, 200);
+        // gnuplot has drawn the picture whole before the run ended.
+        expect_plot_png(path("passes.png"), 320, 240);
+        if (HasFailure()) break;
+    }
+}

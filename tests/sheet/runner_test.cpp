@@ -108,7 +108,7 @@ protected:
                 if (n == "Show") return args.at(0).scalar;
                 return CellValue::make_text("hi");
             };
-            a.functions.after_call = [](const std::string& n, const CellAddress&, const CellValue&) {
+            a.functions.after_call = [](const std::string& n, const std::vector<ArgValue>&, const CellAddress&, const CellValue&) {
                 std::vector<CallNote> notes;
                 if (n == "Warn") notes.push_back({CallNote::Level::warning, "careful"});
                 if (n == "Complain") notes.push_back({CallNote::Level::error, "it went wrong"});

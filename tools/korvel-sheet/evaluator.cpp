@@ -83,6 +83,10 @@ std::vector<Diagnostic> Evaluator::check() const {
 }
 
 void Evaluator::calculate(const std::vector<CellAddress>& order) {
+    for (; notes_before_pass_ < notes_.size(); ++notes_before_pass_) {
+        const CellNote& n = notes_[notes_before_pass_];
+        earlier_notes_.emplace(n.cell, int(n.note.level), n.note.text);
+    }
     for (const CellAddress& at : order) {
         Cell* cell = book_.cell(at);
         CellValue v = value_of(*cell->formula, at);
@@ -90,6 +94,12 @@ void Evaluator::calculate(const std::vector<CellAddress>& order) {
         if (v.kind == CellValue::Kind::empty) v = CellValue::make_number(0);
         cell->value = std::move(v);
     }
+    if (functions_.settle)
+        for (const CellNote& n : functions_.settle()) add_note(n);
+}
+
+void Evaluator::add_note(const CellNote& n) {
+    if (earlier_notes_.count({n.cell, int(n.note.level), n.note.text}) == 0) notes_.push_back(n);
 }
 
 CellValue Evaluator::value_of(const Expr& e, const CellAddress& caller) {
@@ -160,7 +170,7 @@ CellValue Evaluator::call_addin(const Expr& e, const std::string& registered, co
         if (!known) refused_.push_back({caller, message});
     }
     if (functions_.after_call)
-        for (CallNote& n : functions_.after_call(registered, caller, result)) notes_.push_back({caller, std::move(n)});
+        for (CallNote& n : functions_.after_call(registered, args, caller, result)) add_note({caller, std::move(n)});
     return result;
 }
 

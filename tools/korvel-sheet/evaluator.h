@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tools/korvel-sheet/workbook.h"
@@ -14,11 +16,18 @@
 namespace korvel_sheet {
 
 // Something a call of the add-in left to be said about its cell, beyond the
-// value the cell shows: a warning, or an error that fails the run.
+// value the cell shows: a warning; an error that fails the run; or a detail,
+// said only when asked to be verbose.
 struct CallNote {
-    enum class Level { warning, error };
+    enum class Level { warning, error, detail };
     Level level = Level::warning;
     std::string text;
+};
+
+// A note, and the cell whose call left it.
+struct CellNote {
+    CellAddress cell;
+    CallNote note;
 };
 
 // What the evaluator needs of the add-in's host.
@@ -31,19 +40,18 @@ struct SheetFunctions {
     std::function<CellValue(const std::string& registered, const std::vector<ArgValue>& args,
                             const CellAddress& caller)>
         call;
-    // Asked after every call of a registered function, with the function, the
-    // calling cell and what the cell shows (a plot's handle, as a rule): what
-    // that call left to be said, in order. This is where a plot's new messages
-    // from gnuplot are read. May be empty.
-    std::function<std::vector<CallNote>(const std::string& registered, const CellAddress& caller,
-                                        const CellValue& shown)>
+    // Asked after every call of a registered function, with the function, its
+    // arguments, the calling cell and what the cell shows (a plot's handle, as
+    // a rule): what that call left to be said, in order. This is where a
+    // plot's new messages from gnuplot are read. May be empty.
+    std::function<std::vector<CallNote>(const std::string& registered, const std::vector<ArgValue>& args,
+                                        const CellAddress& caller, const CellValue& shown)>
         after_call;
-};
-
-// A note, and the cell whose call left it.
-struct CellNote {
-    CellAddress cell;
-    CallNote note;
+    // Asked at the end of every calculation of the workbook: waits until
+    // whatever the calls set going has finished (every plot's gnuplot has
+    // carried out all it was sent), and says what that left to be said, each
+    // note with the cell it belongs to. May be empty.
+    std::function<std::vector<CellNote>()> settle;
 };
 
 // A range passes every one of its cells; beyond this many the formula fails
@@ -60,13 +68,16 @@ public:
     // range too large to pass (both show #VALUE!).
     std::vector<Diagnostic> check() const;
 
-    // Calculates each formula cell once, in the given order, storing its value.
-    // A call that the host refuses (it throws) shows #VALUE! and is reported.
+    // Calculates each formula cell once, in the given order, storing its value,
+    // then lets the host settle. A call that the host refuses (it throws) shows
+    // #VALUE! and is reported.
     void calculate(const std::vector<CellAddress>& order);
 
     // The calls the host refused so far, once per cell and message.
     const std::vector<Diagnostic>& refused_calls() const { return refused_; }
     // What the calls of the add-in left to be said, in the order of the calls.
+    // A note that an earlier calculation already left for the same cell is
+    // not repeated, so that recalculating says each thing once.
     const std::vector<CellNote>& notes() const { return notes_; }
 
     // The value of an expression as a cell shows it: a reference gives its
@@ -83,11 +94,15 @@ private:
     CellValue intersect(const CellRange& r, const CellAddress& caller) const;
     ArgValue evaluate_argument(const Expr& e, const CellAddress& caller);
     ArgValue read_range(const CellRange& r) const;
+    void add_note(const CellNote& n);
 
     Workbook& book_;
     SheetFunctions functions_;
     std::vector<Diagnostic> refused_;
     std::vector<CellNote> notes_;
+    // The notes of earlier calculations, by cell, level and text.
+    std::set<std::tuple<CellAddress, int, std::string>> earlier_notes_;
+    std::size_t notes_before_pass_ = 0;
 };
 
 }  // namespace korvel_sheet

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tools/korvel-sheet/ignore_case.h"
+#include "tools/korvel-sheet/plot_message_reader.h"
 
 namespace korvel_sheet {
 
@@ -87,9 +88,21 @@ LoadedAddin load_addin_in_host(const std::string& path) {
         h->set_caller(xlhost::Caller::cell(sheet_id_of(caller.sheet), caller.row, caller.column));
         return from_host_value(h->call(name, values));
     };
-    // functions.after_call stays empty for now: it is where the new messages
-    // of the plot a call sent to will be read and turned into notes for the
-    // cell, once the add-in can hand them over without a wait.
+    // An add-in without the peek still calculates; its plots' messages are
+    // then not read, and nothing waits for its gnuplots.
+    using Peek = const char* (*)(const char*);
+    if (auto peek = reinterpret_cast<Peek>(host->symbol("korvel_peek_plot_messages"))) {
+        auto reader = std::make_shared<PlotMessageReader>([peek](const std::string& handle) -> std::optional<std::string> {
+            const char* text = peek(handle.c_str());
+            if (text == nullptr) return std::nullopt;
+            return std::string(text);
+        });
+        loaded.functions.after_call = [reader](const std::string& function, const std::vector<ArgValue>& args,
+                                               const CellAddress& caller, const CellValue& shown) {
+            return reader->after_call(function, args, caller, shown);
+        };
+        loaded.functions.settle = [reader] { return reader->settle(); };
+    }
     return loaded;
 }
 

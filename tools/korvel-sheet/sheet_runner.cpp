@@ -21,12 +21,15 @@ const char* const usage_text =
     "  -o, --output FILE  write the CSV to FILE rather than to standard output\n"
     "      --sheet NAME   write that sheet's values (default: the first sheet)\n"
     "      --all-sheets   write every sheet's values, each under a line \"== NAME ==\"\n"
-    "      --recalc N     calculate the whole workbook N more times (default 0)\n"
+    "      --recalc N     calculate the whole workbook N more times (default 0), each\n"
+    "                     time after gnuplot has carried out the last; only the\n"
+    "                     last calculation's values are written\n"
     "      --delimiter C  the workbook's field separator (default: ',', ';' or tab,\n"
     "                     as its first line shows)\n"
     "      --addin PATH   the add-in to load (default: the installed or built libkorvel.so)\n"
     "      --temp DIR     the temporary folder of the run, for Korvel's and gnuplot's files\n"
-    "  -v, --verbose      also say what of a spreadsheet file the calculation leaves out\n"
+    "  -v, --verbose      also show all else gnuplot wrote (fit's report, print output),\n"
+    "                     and what of a spreadsheet file the calculation leaves out\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and the gnuplot found, and exit\n"
     "Exit status: 0 all well; 1 some cells failed, each named on standard error;\n"
@@ -236,6 +239,7 @@ int run_workbook(const RunOptions& options, const AddinLoader& load, const std::
         named.push_back(d.cell);
     }
     for (const CellNote& n : evaluator.notes()) {
+        if (n.note.level == CallNote::Level::detail && !options.verbose) continue;
         report(err, path, book.cell_label(n.cell) + ": " + n.note.text);
         failed = failed || n.note.level == CallNote::Level::error;
     }

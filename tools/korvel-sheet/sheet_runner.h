@@ -29,7 +29,7 @@ struct RunOptions {
     char delimiter = '\0';    // '\0': detected from the first line
     std::string sheet;        // the sheet whose grid is printed; empty: the first
     bool all_sheets = false;  // print every sheet's grid, each under a header line
-    bool verbose = false;     // also say what of a spreadsheet file is left out
+    bool verbose = false;     // also say the calls' details, and what of a spreadsheet file is left out
     bool help = false;
     bool version = false;
 };

@@ -1,0 +1,156 @@
+// Following plots' messages through the calls of a workbook, with plots
+// that keep their untaken messages as the add-in's do.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tools/korvel-sheet/plot_message_reader.h"
+
+using namespace korvel_sheet;
+
+namespace {
+
+// Plots by key, each with the messages it has not had taken.
+struct FakePlots {
+    std::map<std::string, std::string> untaken;
+    int peeks = 0;
+
+    static std::string key(const std::string& handle) {
+        const size_t first = handle.find('@');
+        return handle.substr(first + 1, handle.rfind('@') - first - 1);
+    }
+    MessagePeek peek() {
+        return [this](const std::string& handle) -> std::optional<std::string> {
+            ++peeks;
+            auto at = untaken.find(key(handle));
+            if (at == untaken.end()) return std::nullopt;
+            return at->second;
+        };
+    }
+    void say(const std::string& k, const std::string& text) { untaken[k] += text; }
+};
+
+ArgValue handle_arg(const std::string& handle) {
+    ArgValue a;
+    a.kind = ArgValue::Kind::scalar;
+    a.scalar = CellValue::make_text(handle);
+    return a;
+}
+
+std::vector<std::string> texts(const std::vector<CallNote>& notes) {
+    std::vector<std::string> out;
+    for (const CallNote& n : notes) out.push_back(n.text);
+    return out;
+}
+
+using Lines = std::vector<std::string>;
+const CellAddress a1{0, 0, 0}, b1{0, 1, 0}, c1{0, 2, 0}, d1{0, 3, 0};
+
+}  // namespace
+
+TEST(PlotMessageReader, SaysEachMessageOnceUnderTheCellThatCausedIt) {
+    FakePlots plots;
+    PlotMessageReader reader(plots.peek());
+    plots.untaken["A1_896"] = "";
+    EXPECT_TRUE(reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0")).empty());
+    plots.say("A1_896", "         line 0: undefined variable: foo\n\n");
+    EXPECT_EQ(texts(reader.after_call("PlotCommand", {handle_arg("P@A1_896@0")}, b1, CellValue::make_text("P@A1_896@1"))),
+              Lines{"gnuplot: line 0: undefined variable: foo"});
+    // Not taken, so read again, but already said.
+    EXPECT_TRUE(reader.after_call("PlotCommand", {handle_arg("P@A1_896@1")}, c1, CellValue::make_text("P@A1_896@2")).empty());
+
+    // The workbook takes them; the same message said again is new.
+    plots.untaken["A1_896"].clear();
+    EXPECT_TRUE(reader.after_call("PlotMessages", {handle_arg("P@A1_896@2")}, d1,
+                                  CellValue::make_text("line 0: undefined variable: foo")).empty());
+    plots.say("A1_896", "         line 0: undefined variable: foo\n\n");
+    EXPECT_EQ(texts(reader.after_call("PlotCommand", {handle_arg("P@A1_896@2")}, b1, CellValue::make_text("P@A1_896@3"))),
+              Lines{"gnuplot: line 0: undefined variable: foo"});
+}
+
+TEST(PlotMessageReader, FollowsPlotsThroughTheirLives) {
+    FakePlots plots;
+    PlotMessageReader reader(plots.peek());
+    plots.untaken["A1_896"] = "42\n";
+    EXPECT_EQ(texts(reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0"))), Lines{"gnuplot: 42"});
+
+    // A permanent key is the same plot: what was said stays said.
+    plots.untaken["VBA_1"] = plots.untaken["A1_896"];
+    plots.untaken.erase("A1_896");
+    EXPECT_TRUE(reader.after_call("PlotPermanent", {handle_arg("P@A1_896@0")}, b1, CellValue::make_text("P@VBA_1@0")).empty());
+
+    // The creating cell starts a new plot under the old key: all of its
+    // messages are new, even when they read the same.
+    plots.untaken["A1_896"] = "42\n";
+    EXPECT_EQ(texts(reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0"))), Lines{"gnuplot: 42"});
+
+    // Removed, and made again under the same key by a later calculation.
+    plots.untaken.erase("VBA_1");
+    EXPECT_TRUE(reader.after_call("PlotRemove", {handle_arg("P@VBA_1@0")}, c1, CellValue::make_text("P@VBA_1@0 removed")).empty());
+    const int peeks = plots.peeks;
+    EXPECT_TRUE(reader.settle().size() == 0);
+    EXPECT_EQ(plots.peeks, peeks + 1) << "only the live plot is waited for";
+
+    // What shows no handle is not read: a folder, an error text, a number.
+    for (const CellValue& shown : {CellValue::make_text("/tmp/x/"), CellValue::make_text("#Err: no handle"),
+                                   CellValue::make_number(3)})
+        EXPECT_TRUE(reader.after_call("PlotCurrentDir", {handle_arg("P@A1_896@0")}, d1, shown).empty());
+    EXPECT_EQ(plots.peeks, peeks + 1);
+}
+
+TEST(PlotMessageReader, SettlingSaysWhatCameLateUnderTheLastSender) {
+    FakePlots plots;
+    PlotMessageReader reader(plots.peek());
+    plots.untaken["A1_896"] = "";
+    plots.untaken["A2_896"] = "";
+    reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0"));
+    reader.after_call("PlotCreate", {}, {1, 0, 0}, CellValue::make_text("Q@A2_896@0"));
+    reader.after_call("PlotCommand", {handle_arg("P@A1_896@0")}, c1, CellValue::make_text("P@A1_896@1"));
+    plots.say("A1_896", "         line 0: warning: late\n");
+    const std::vector<CellNote> late = reader.settle();
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].cell, c1);
+    EXPECT_EQ(late[0].note.level, CallNote::Level::warning);
+    EXPECT_TRUE(reader.settle().empty());
+
+    // A plot whose oldest messages were dropped to keep its text bounded.
+    plots.untaken["A1_896"] = "arning: late\nnext\n";
+    const std::vector<CellNote> next = reader.settle();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].note.text, "gnuplot: next");
+}
+
+TEST(PlotMessageReader, AsksNothingWhileGnuplotReadsInlineData) {
+    FakePlots plots;
+    PlotMessageReader reader(plots.peek());
+    plots.untaken["A1_896"] = "";
+    reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0"));
+    ArgValue plot_line;
+    plot_line.kind = ArgValue::Kind::scalar;
+    plot_line.scalar = CellValue::make_text("plot '-' using 1:5");
+    const int peeks = plots.peeks;
+    EXPECT_TRUE(reader.after_call("PlotCommand", {handle_arg("P@A1_896@0"), plot_line}, b1,
+                                  CellValue::make_text("P@A1_896@1")).empty());
+    EXPECT_TRUE(reader.settle().empty());
+    EXPECT_EQ(plots.peeks, peeks);
+    // A PlotVec into a file sends no inline data; one with no file does.
+    ArgValue file;
+    file.kind = ArgValue::Kind::scalar;
+    file.scalar = CellValue::make_text("data.txt");
+    EXPECT_TRUE(reader.after_call("PlotVec", {handle_arg("P@A1_896@1"), file}, c1, CellValue::make_text("P@A1_896@2")).empty());
+    EXPECT_EQ(plots.peeks, peeks);
+    plots.say("A1_896", "         line 3: x range is invalid\n\n");
+    ArgValue no_file;
+    no_file.kind = ArgValue::Kind::missing;
+    EXPECT_EQ(texts(reader.after_call("PlotVec", {handle_arg("P@A1_896@2"), no_file}, d1, CellValue::make_text("P@A1_896@3"))),
+              Lines{"gnuplot: line 3: x range is invalid"});
+}
+
+TEST(PlotMessageReader, FindsWhereNewTextBegins) {
+    EXPECT_EQ(continuation("", "abc"), "abc");
+    EXPECT_EQ(continuation("ab", "abc"), "c");
+    EXPECT_EQ(continuation("abc", "abc"), "");
+    EXPECT_EQ(continuation("xxabc", "bcde"), "de");  // the front was dropped
+    EXPECT_EQ(continuation("abc", "xyz"), "xyz");
+}
