@@ -1,6 +1,7 @@
 #ifndef KORVEL_PLATFORM_DEFAULT_GNUPLOT_H
 #define KORVEL_PLATFORM_DEFAULT_GNUPLOT_H
 
+#include <optional>
 #include <string>
 
 namespace KORVEL::platform {
@@ -10,6 +11,19 @@ namespace KORVEL::platform {
 // standard install folder, quotes included, so the blank in "Program Files"
 // reaches the command processor inside one word.
 std::string default_gnuplot_command();
+
+// The command line to start for path_exe, and why its program is missing
+// when it plainly is (as missing_program tells).
+struct GnuplotCommand {
+    std::string line;
+    std::optional<std::string> missing;
+};
+
+// On POSIX path_exe itself. On Windows, while path_exe is still the default
+// and that gnuplot.exe does not exist, the first gnuplot.exe found in the
+// other standard install folder or on PATH, quoted; when there is none,
+// missing lists every place looked at.
+GnuplotCommand locate_gnuplot(const std::string& path_exe);
 
 }  // namespace KORVEL::platform
 

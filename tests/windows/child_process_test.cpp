@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/child_process.h"
+#include "platform/default_gnuplot.h"
 #include "platform/narrow_text.h"
 #include "platform/process_creation_win32.h"
 #include "tests/windows/child_support.h"
@@ -208,6 +209,24 @@ TEST_F(ChildProcessTest, TerminateEndsCmdAndWhatItStarted) {
     EXPECT_TRUE(child->ended().has_value());
     EXPECT_TRUE(korvel_win::ends_within(standin, 20000));
     ::CloseHandle(standin);
+}
+
+// No gnuplot in the program folders, the stand-in as gnuplot.exe on PATH:
+// the default finds it, and the line found starts it.
+TEST_F(ChildProcessTest, TheDefaultGnuplotIsFoundOnPathAndStarts) {
+    ASSERT_FALSE(fs::exists("C:\\Program Files\\gnuplot\\bin\\gnuplot.exe"));
+    EnvironmentVariable w6432("ProgramW6432", (scratch.path() / "programs").string());
+    EnvironmentVariable files("ProgramFiles", (scratch.path() / "programs").string());
+    EnvironmentVariable x86("ProgramFiles(x86)", (scratch.path() / "programs").string());
+    EnvironmentVariable path("PATH", exe.parent_path().string() + ";" + EnvironmentVariable::get("PATH").value_or(""));
+    const auto located = KORVEL::platform::locate_gnuplot(KORVEL::platform::default_gnuplot_command());
+    EXPECT_EQ(located.line, command());
+    EXPECT_FALSE(located.missing.has_value());
+    auto child = ChildProcess::start(located.line + " -persist", error_path.string(), true);
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->write("plot x\n", 7, 30), WriteOutcome::written);
+    EXPECT_EQ(finish(*child)->code, 0);
+    EXPECT_EQ(read_file(log_path), "plot x\r\n");
 }
 
 // The error file must be a file Korvel can append to: a folder in its place,

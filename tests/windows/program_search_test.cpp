@@ -9,15 +9,19 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "platform/default_gnuplot.h"
 #include "tests/windows/child_support.h"
 #include "tests/windows/windows_support.h"
 
 namespace {
 
+using KORVEL::platform::locate_gnuplot;
 using KORVEL::platform::missing_program;
 using korvel_win::EnvironmentVariable;
 using korvel_win::Scratch;
 namespace fs = std::filesystem;
+
+const std::string default_path = "C:\\Program Files\\gnuplot\\bin\\gnuplot.exe";
 
 // A file of that name (its content does not matter to the search).
 void make_file(const fs::path& path) {
@@ -79,6 +83,66 @@ TEST(MissingProgram, JudgesPlainProgramLinesByCmdsRules) {
     for (const Judged& c : cases) {
         EXPECT_EQ(missing_program(c.line), c.reason) << c.line;
     }
+}
+
+// The program folders and PATH of a test: every folder named lies inside
+// the scratch folder, so the search sees only what the test put there.
+class LocateGnuplot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(fs::exists(default_path)) << "these tests need a system without gnuplot in its default folder";
+    }
+    std::string folder(const std::string& name) const { return (scratch.path() / name).string(); }
+    std::string installed(const std::string& name) const {
+        make_file(scratch.path() / name / "gnuplot" / "bin" / "gnuplot.exe");
+        return folder(name) + "\\gnuplot\\bin\\gnuplot.exe";
+    }
+
+    Scratch scratch;
+    EnvironmentVariable w6432{"ProgramW6432", folder("programs")};
+    EnvironmentVariable files{"ProgramFiles", folder("programs")};
+    EnvironmentVariable x86{"ProgramFiles(x86)", folder("programs x86")};
+    EnvironmentVariable path{"PATH", folder("empty") + ";" + folder("on path")};
+};
+
+TEST_F(LocateGnuplot, LeavesACommandLineOtherThanTheDefaultAsItIs) {
+    const std::string line = "\"" + folder("elsewhere") + "\\gnuplot.exe\" -d";
+    const auto located = locate_gnuplot(line);
+    EXPECT_EQ(located.line, line);
+    EXPECT_EQ(located.missing, folder("elsewhere") + "\\gnuplot.exe not found");
+    installed("programs");  // the default's folders play no part
+    EXPECT_EQ(locate_gnuplot("start gnuplot").line, "start gnuplot");
+    EXPECT_FALSE(locate_gnuplot("start gnuplot").missing.has_value());
+}
+
+// The 64-bit program folder, then the 32-bit one, then PATH: the first that
+// holds gnuplot.exe wins, quoted for cmd.
+TEST_F(LocateGnuplot, TakesTheFirstGnuplotFoundInTheProgramFoldersThenOnPath) {
+    make_file(scratch.path() / "on path" / "gnuplot.exe");
+    const auto on_path = locate_gnuplot(KORVEL::platform::default_gnuplot_command());
+    EXPECT_EQ(on_path.line, "\"" + folder("on path") + "\\gnuplot.exe\"");
+    EXPECT_FALSE(on_path.missing.has_value());
+
+    const std::string x86_gnuplot = installed("programs x86");
+    EXPECT_EQ(locate_gnuplot(KORVEL::platform::default_gnuplot_command()).line, "\"" + x86_gnuplot + "\"");
+
+    const std::string gnuplot = installed("programs");
+    EXPECT_EQ(locate_gnuplot(KORVEL::platform::default_gnuplot_command()).line, "\"" + gnuplot + "\"");
+}
+
+TEST_F(LocateGnuplot, ReportsEveryPlaceLookedAtWhenThereIsNone) {
+    const auto none = locate_gnuplot(KORVEL::platform::default_gnuplot_command());
+    EXPECT_EQ(none.line, KORVEL::platform::default_gnuplot_command());
+    EXPECT_EQ(none.missing, "gnuplot.exe not found in C:\\Program Files\\gnuplot\\bin, " + folder("programs") +
+                                "\\gnuplot\\bin, C:\\Program Files (x86)\\gnuplot\\bin, " + folder("programs x86") +
+                                "\\gnuplot\\bin or on PATH");
+    // On a system whose program folders are the standard ones: three places.
+    EnvironmentVariable standard_w6432("ProgramW6432", "C:\\Program Files");
+    EnvironmentVariable standard_files("ProgramFiles", "C:\\Program Files (x86)");
+    EnvironmentVariable standard_x86("ProgramFiles(x86)", "c:\\program files (x86)");
+    EXPECT_EQ(locate_gnuplot(KORVEL::platform::default_gnuplot_command()).missing,
+              "gnuplot.exe not found in C:\\Program Files\\gnuplot\\bin, C:\\Program Files (x86)\\gnuplot\\bin or on "
+              "PATH");
 }
 
 }  // namespace
