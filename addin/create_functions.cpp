@@ -12,7 +12,8 @@ namespace {
 constexpr const char enter_handle[] = "#Err: enter handle";
 
 // The calling cell's plot with its next version; a new plot when the cell
-// has none (or only one whose gnuplot never started) or when forced.
+// has none (or only one whose gnuplot never started or has ended) or when
+// forced.
 std::string plot_create(const XlfOper& name_arg, const XlfOper& keep_arg, const XlfOper& width_arg,
                         const XlfOper& height_arg, const XlfOper& force_arg) {
     const std::string name = text_or(name_arg, "Plot");
@@ -23,7 +24,7 @@ std::string plot_create(const XlfOper& name_arg, const XlfOper& keep_arg, const 
     const std::string key = caller_key();
     PlotRegistry& registry = plot_registry();
     PlotEntry* entry = registry.find_entry(key);
-    if (entry != nullptr && entry->plot->get_FILE() != nullptr && !force) {
+    if (entry != nullptr && entry->plot->get_FILE() != nullptr && entry->plot->end_reason().empty() && !force) {
         return PlotRegistry::next_handle(*entry, name, key);
     }
     return registry.create_plot(name, key, keep, width, height);

@@ -7,16 +7,28 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "engine/plot_internals.h"
 #include "registry/plot_registry.h"
 
 namespace KORVEL {
 
 // The cell text for a plot whose gnuplot never started: returned, not thrown.
 inline constexpr const char pipe_missing_text[] = "#Err: Plot proble NULL pointer";
+// What a call shows when one of its writes gave up on a gnuplot that reads nothing.
+inline constexpr const char not_reading_text[] = "#Err: gnuplot does not read its input";
 
-// Resolves handle (throwing not_found + handle when it names no plot) and,
-// if the plot has a pipe, returns act(plot, target); otherwise
-// pipe_missing_text, without calling act. The plot is borrowed for the call.
+// Throws the not-reading error if a write of the current call gave up.
+inline void check_gnuplot_reads(Plot& plot) {
+    if (PlotInternals::process(plot)->stalled_in_call()) {
+        throw std::string(not_reading_text);
+    }
+}
+
+// Resolves handle (throwing not_found + handle when it names no plot); if
+// the plot has no pipe, returns pipe_missing_text; if its gnuplot has
+// ended, throws "#Err: gnuplot has ended: " and the reason; otherwise
+// returns act(plot, target). A write of act's that gave up makes the call
+// throw not_reading_text instead. The plot is borrowed for the call.
 template <class Act>
 std::string with_plot(const std::string& handle, const std::string& not_found, Act&& act) {
     const ResolvedHandle target = plot_registry().resolve_handle(handle, not_found);
@@ -24,11 +36,25 @@ std::string with_plot(const std::string& handle, const std::string& not_found, A
     if (plot->get_FILE() == nullptr) {
         return pipe_missing_text;
     }
-    return act(*plot, target);
+    const std::string ended = plot->end_reason();
+    if (!ended.empty()) {
+        throw "#Err: gnuplot has ended: " + ended;
+    }
+    PlotInternals::process(*plot)->begin_call();
+    try {
+        std::string result = act(*plot, target);
+        check_gnuplot_reads(*plot);
+        return result;
+    } catch (...) {
+        check_gnuplot_reads(*plot);
+        throw;
+    }
 }
 
-// The target's next handle, with the name and key its handle carried.
+// The target's next handle, with the name and key its handle carried; the
+// version stays where it was when a write of this call gave up.
 inline std::string next_handle_of(const ResolvedHandle& target) {
+    check_gnuplot_reads(*target.entry->plot);
     return PlotRegistry::next_handle(*target.entry, target.name, target.key);
 }
 

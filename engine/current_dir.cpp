@@ -7,11 +7,9 @@
 namespace KORVEL {
 
 void Plot::set_current_dir() {
+    // The folder's name as gnuplot holds it, blanks and all: no shell echo
+    // stands in between any more to add one.
     current_dir = get_value_string("GPVAL_PWD", "s");
-    if (current_dir.empty()) {
-        return;
-    }
-    trim_spaces(current_dir);
     if (current_dir.empty() || current_dir == no_value_text) {
         return;
     }
@@ -22,7 +20,7 @@ void Plot::set_current_dir() {
 }
 
 std::string Plot::get_current_dir() {
-    // The folder is cached because every read of it costs a value query's wait.
+    // The folder is cached because every read of it costs a round trip to gnuplot.
     if (current_dir.empty() || current_dir == no_value_text) {
         set_current_dir();
     }

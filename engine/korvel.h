@@ -5,7 +5,8 @@
 //
 // A Plot starts one gnuplot process and writes command lines into a pipe to
 // its standard input. Values come back through an exchange file that gnuplot
-// writes into Korvel's temporary folder.
+// writes into a private folder of the plot's. Closing a plot waits for its
+// gnuplot to end, up to a bound (set_time_limits), and then ends it.
 //
 // Failures are thrown as error texts beginning "#Err: ": most as a
 // std::string, the column-size errors of plot_Vectors as a const char*.
@@ -35,6 +36,15 @@ KORVEL_API void set_path_temp(const std::string& folder);
 KORVEL_API std::string get_path_temp();
 KORVEL_API int get_version();
 
+// Bounds, in seconds, for every Plot of the process: how long a closed
+// gnuplot may take to end before Korvel ends it (10), how long a write may
+// make no progress before it gives up (30), and how long a query waits for
+// gnuplot's answers (10).
+KORVEL_API void set_time_limits(double close_seconds, double write_seconds, double answer_seconds);
+
+class GnuplotProcess;
+struct PlotInternals;
+
 class KORVEL_API Plot {
 public:
     // Result of the load-time initialisation: 1 once the library is loaded.
@@ -48,6 +58,12 @@ public:
 
     // The pipe to gnuplot, or null when gnuplot did not start.
     FILE* get_FILE();
+    // Empty while this plot's gnuplot runs; otherwise why it does not: it
+    // never started ("gnuplot not found on PATH"), or "exit status N" /
+    // "signal N", followed by "; " and the last line of its error output
+    // when there is one. Never blocks. Operations on an ended gnuplot do not
+    // throw: writes go nowhere and queries give their no-answer results.
+    std::string end_reason();
     // Sends one command line.
     Plot& command(const char* text);
     // Sends one command line that changes gnuplot's folder, then reads the folder again.
@@ -60,7 +76,17 @@ public:
     // working folder, which the caller closes.
     FILE* get_FILE_OPEN(const char* name);
 
-    // Value queries: one wait of a second each, however many names.
+    // What gnuplot wrote to its error output since the previous call: its
+    // errors and warnings, and what print writes while no set print is
+    // active. First makes one round trip, so that every command sent before
+    // has been carried out. What Korvel's own query lines cause is left out.
+    std::string messages();
+    // The same, without taking them: the next messages() still returns them.
+    std::string peek_messages();
+
+    // Value queries: each returns as soon as gnuplot has answered every
+    // name (or has ended, or after the answer bound of set_time_limits).
+    // Numbers come back exactly; a text keeps every character of the value.
     std::vector<std::string> get_value_string(const std::vector<const char*>& names, const char* format);
     std::string get_value_string(const char* name, const char* format);
     std::vector<double> get_value_double(const std::vector<const char*>& names);
@@ -83,8 +109,10 @@ private:
     FILE* pipe;
     bool keep;
     std::string current_dir;
-    // Shared by all copies of one Plot; closes the pipe when the last copy goes.
-    std::shared_ptr<void> pipe_owner;
+    // Shared by all copies of one Plot; the last copy's release closes it.
+    std::shared_ptr<GnuplotProcess> process;
+
+    friend struct PlotInternals;
 };
 
 }  // namespace KORVEL

@@ -48,10 +48,6 @@ std::string mouse_script_path() {
     return get_path_temp() + "mouse_keep_1.gnu";
 }
 
-std::string exchange_file_path() {
-    return get_path_temp() + "ravelin_temp.txt";
-}
-
 int initialize_at_load() {
     path_temp() = platform::system_temp_folder();
     // Without a private folder the script would land in whatever folder the

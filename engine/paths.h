@@ -10,9 +10,6 @@ namespace KORVEL {
 // get_path_temp() followed by "mouse_keep_1.gnu", formed anew on each call.
 std::string mouse_script_path();
 
-// get_path_temp() followed by "ravelin_temp.txt", formed anew on each call.
-std::string exchange_file_path();
-
 // Sets path_temp from the system and writes the mouse script there; returns 1.
 int initialize_at_load();
 

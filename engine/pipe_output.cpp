@@ -1,12 +1,18 @@
 #include "engine/pipe_output.h"
 
-#include "platform/quiet_pipe.h"
+#include "engine/gnuplot_process.h"
 
 namespace KORVEL {
 
-void send_line(std::FILE* pipe, const std::string& text) {
-    const std::string line = text + "\n";
-    platform::quiet_write(pipe, line.data(), line.size());
+void send_line(GnuplotProcess* process, const std::string& text) {
+    if (process == nullptr) {
+        return;
+    }
+    std::string line;
+    line.reserve(text.size() + 1);
+    line += text;
+    line += '\n';
+    process->send(line.data(), line.size());
 }
 
 }  // namespace KORVEL

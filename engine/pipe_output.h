@@ -1,15 +1,16 @@
 #ifndef KORVEL_ENGINE_PIPE_OUTPUT_H
 #define KORVEL_ENGINE_PIPE_OUTPUT_H
 
-#include <cstdio>
 #include <string>
 
 namespace KORVEL {
 
-// Writes text and a line feed to the pipe and flushes it, without letting a
-// dead gnuplot raise a signal in the host. A null pipe takes nothing; write
-// errors are ignored.
-void send_line(std::FILE* pipe, const std::string& text);
+class GnuplotProcess;
+
+// Writes text and a line feed to gnuplot at once, without letting a dead
+// gnuplot raise a signal in the host and without waiting past the write
+// bound for one that does not read. A null process takes nothing.
+void send_line(GnuplotProcess* process, const std::string& text);
 
 // The C text, or the empty text for a null pointer.
 inline std::string text_or_empty(const char* text) {

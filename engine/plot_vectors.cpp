@@ -2,7 +2,7 @@
 
 #include "engine/fixed_six.h"
 #include "engine/korvel.h"
-#include "platform/quiet_pipe.h"
+#include "engine/gnuplot_process.h"
 
 namespace KORVEL {
 
@@ -22,7 +22,7 @@ const char* const size_errors[column_limit] = {
 
 }  // namespace
 
-void write_rows(std::FILE* out, const std::vector<double>* const* columns, std::size_t column_count,
+void write_rows(RowSink sink, void* context, const std::vector<double>* const* columns, std::size_t column_count,
                 std::size_t rows) {
     // Formatting into one large buffer, with integer arithmetic for the usual
     // magnitudes, gives printf("%f")'s bytes many times faster than printf.
@@ -33,7 +33,7 @@ void write_rows(std::FILE* out, const std::vector<double>* const* columns, std::
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t c = 0; c < column_count; ++c) {
             if (end - at < fixed_six_room + 2) {
-                std::fwrite(buffer, 1, static_cast<std::size_t>(at - buffer), out);
+                sink(context, buffer, static_cast<std::size_t>(at - buffer));
                 at = buffer;
             }
             at = write_fixed_six(at, (*columns[c])[row]);
@@ -41,7 +41,15 @@ void write_rows(std::FILE* out, const std::vector<double>* const* columns, std::
         }
         *at++ = '\n';
     }
-    std::fwrite(buffer, 1, static_cast<std::size_t>(at - buffer), out);
+    sink(context, buffer, static_cast<std::size_t>(at - buffer));
+}
+
+void write_rows(std::FILE* out, const std::vector<double>* const* columns, std::size_t column_count,
+                std::size_t rows) {
+    const RowSink to_file = [](void* file, const char* data, std::size_t size) {
+        std::fwrite(data, 1, size, static_cast<std::FILE*>(file));
+    };
+    write_rows(to_file, out, columns, column_count, rows);
 }
 
 Plot& Plot::plot_Vectors(const char* file, const std::vector<double>& vec1, const std::vector<double>& vec2,
@@ -66,19 +74,19 @@ Plot& Plot::plot_Vectors(const char* file, const std::vector<double>& vec1, cons
     if (out == nullptr) {
         return *this;  // gnuplot never started: there is nothing to write to
     }
-    platform::quietly([&] {
-        write_rows(out, columns, written, vec1.size());
-        if (!to_file) {
-            std::fputs("e\n", out);
-        }
-        std::fflush(out);
-    });
-    if (to_file) {
-        // A full disk (or any failed write) must not pass for a written file.
-        const bool failed = std::ferror(out) != 0;
-        if (std::fclose(out) != 0 || failed) {
-            throw std::string("#Err: can't write file: ") + file;
-        }
+    if (!to_file) {
+        const RowSink to_gnuplot = [](void* gnuplot, const char* data, std::size_t size) {
+            static_cast<GnuplotProcess*>(gnuplot)->send(data, size);
+        };
+        write_rows(to_gnuplot, process.get(), columns, written, vec1.size());
+        process->send("e\n", 2);
+        return *this;
+    }
+    write_rows(out, columns, written, vec1.size());
+    // A full disk (or any failed write) must not pass for a written file.
+    const bool failed = std::ferror(out) != 0;
+    if (std::fclose(out) != 0 || failed) {
+        throw std::string("#Err: can't write file: ") + file;
     }
     return *this;
 }

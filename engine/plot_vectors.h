@@ -7,9 +7,16 @@
 
 namespace KORVEL {
 
-// Writes rows 0 .. rows-1 of the first column_count columns to out, each
-// value exactly as C's "%f " writes it ("inf", "-nan" and so on included),
-// each row ended by a line feed. Buffered in large blocks; no flush.
+// Takes one block of formatted rows.
+using RowSink = void (*)(void* context, const char* data, std::size_t size);
+
+// Formats rows 0 .. rows-1 of the first column_count columns, each value
+// exactly as C's "%f " writes it ("inf", "-nan" and so on included), each
+// row ended by a line feed, and hands them to sink in large blocks.
+void write_rows(RowSink sink, void* context, const std::vector<double>* const* columns, std::size_t column_count,
+                std::size_t rows);
+
+// The same rows written to out; no flush.
 void write_rows(std::FILE* out, const std::vector<double>* const* columns, std::size_t column_count,
                 std::size_t rows);
 

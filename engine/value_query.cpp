@@ -1,21 +1,23 @@
 #include "engine/value_query.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 
+#include "engine/gnuplot_process.h"
 #include "engine/korvel.h"
-#include "engine/paths.h"
 #include "engine/pipe_output.h"
 #include "engine/text_routines.h"
+#include "engine/time_limits.h"
+#include "platform/file_watch.h"
 #include "platform/private_file.h"
-#include "platform/sleep.h"
 
 namespace KORVEL {
 
 namespace {
-
-constexpr int answer_wait_milliseconds = 1000;
 
 // Leaves the single line "0000" in the exchange file, a regular file of the
 // user's own; false when that cannot be done.
@@ -30,24 +32,40 @@ bool reset_exchange_file(const std::string& path) {
     return std::fclose(file) == 0 && written;
 }
 
-// One line per name; entries stay empty where the file has no line.
-std::vector<std::string> read_exchange_file(const std::string& path, std::size_t count) {
-    std::vector<std::string> answers(count);
+// The whole file as text (line ends as the platform's text mode reads them).
+std::string read_exchange_file(const std::string& path) {
     std::ifstream in(path);
-    for (std::size_t i = 0; i < count && in && std::getline(in, answers[i]); ++i) {
-    }
-    return answers;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string next_marker() {
+    static unsigned long serial = 0;
+    return query_marker_stem() + "-" + std::to_string(++serial);
 }
 
 }  // namespace
 
+const std::string& query_marker_stem() {
+    static const std::string stem = [] {
+        std::random_device seed;
+        std::mt19937_64 pick((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+        char text[40];
+        std::snprintf(text, sizeof text, "korvel-%016llx%08x", static_cast<unsigned long long>(pick()),
+                      static_cast<unsigned>(seed()));
+        return std::string(text);
+    }();
+    return stem;
+}
+
 std::vector<std::string> value_query_lines(const std::string& exchange_path, const std::vector<const char*>& names,
-                                           const char* format) {
-    std::vector<std::string> lines;
-    if (names.empty()) {
-        return lines;
-    }
+                                           const char* format, const std::string& marker) {
     const std::string conversion = escape_double_quoted("%" + text_or_empty(format));
+    const std::string marker_line = "print \"" + marker + "\"";
+    std::vector<std::string> lines;
+    // The frame goes to gnuplot's error output: "set print" alone sends
+    // print there, ending whatever set print the user had.
+    lines.push_back("set print");
+    lines.push_back("print \"" + marker + "{\"");
     lines.push_back("set print \"" + escape_double_quoted(exchange_path) + "\"");
     lines.push_back("reset errors");
     for (const char* name : names) {
@@ -57,26 +75,80 @@ std::vector<std::string> value_query_lines(const std::string& exchange_path, con
         // sprintf of a text with a number conversion (or the reverse) is an
         // error that prints nothing; this line prints the marker instead.
         lines.push_back(std::string("if (GPVAL_ERRNO != 0) { print \"") + no_value_text + "\"; reset errors }");
+        lines.push_back(marker_line);
     }
+    lines.push_back("print \"" + marker + "!\"");
     lines.push_back("set print");
+    lines.push_back("print \"" + marker + "}\"");
     return lines;
 }
 
-std::vector<std::string> Plot::get_value_string(const std::vector<const char*>& names, const char* format) {
-    const std::string exchange_path = exchange_file_path();
-    // Where the file could not be reset, its answers are never read: they
-    // would be an older query's, or come through whatever stands there. And
-    // gnuplot is not asked if anything stands there at all, since it would
-    // write through a planted link; where nothing is, it cannot write either.
-    const bool reset = reset_exchange_file(exchange_path);
-    std::error_code unknown;
-    if (reset || std::filesystem::symlink_status(exchange_path, unknown).type() == std::filesystem::file_type::not_found) {
-        for (const std::string& line : value_query_lines(exchange_path, names, format)) {
-            send_line(pipe, line);
+std::optional<std::vector<std::string>> parse_answers(const std::string& text, std::size_t count,
+                                                      const std::string& marker) {
+    const std::string separator = "\n" + marker + "\n";
+    std::vector<std::string> answers;
+    answers.reserve(count);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        // print ends each answer with a line feed, so the separator's first
+        // line feed is the answer's own; an empty answer is that alone.
+        const std::size_t found = text.find(separator, at);
+        if (found == std::string::npos) {
+            return std::nullopt;
         }
+        answers.push_back(text.substr(at, found - at));
+        at = found + separator.size();
     }
-    platform::sleep_milliseconds(answer_wait_milliseconds);
-    return reset ? read_exchange_file(exchange_path, names.size()) : std::vector<std::string>(names.size());
+    if (text.compare(at, std::string::npos, marker + "!\n") != 0) {
+        return std::nullopt;
+    }
+    return answers;
+}
+
+std::vector<std::string> ask_gnuplot(GnuplotProcess& process, const std::vector<const char*>& names,
+                                     const char* format) {
+    std::vector<std::string> missing(names.size(), no_value_text);
+    // An ended gnuplot answers nothing, and without a private folder there
+    // is no place for answers that nobody else could plant.
+    if (process.has_ended() || process.folder().empty()) {
+        return missing;
+    }
+    const std::string exchange_path = process.folder() + "ravelin_temp.txt";
+    // Where the file could not be reset, gnuplot is not asked: something
+    // stands there that gnuplot would write through (a planted link, a folder).
+    if (!reset_exchange_file(exchange_path)) {
+        return missing;
+    }
+    platform::FolderWatch& watch = process.folder_watch();
+    watch.reset();
+    const std::string marker = next_marker();
+    for (const std::string& line : value_query_lines(exchange_path, names, format, marker)) {
+        send_line(&process, line);
+    }
+    if (process.last_send_stalled()) {
+        return missing;  // the lines did not all get through; no answer can come
+    }
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(time_limits().answer_seconds));
+    for (;;) {
+        if (std::optional<std::vector<std::string>> answers =
+                parse_answers(read_exchange_file(exchange_path), names.size(), marker)) {
+            return *answers;
+        }
+        if (process.has_ended() || std::chrono::steady_clock::now() >= deadline) {
+            return missing;
+        }
+        // A gnuplot that ends while we wait is noticed within this slice.
+        watch.wait(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+    }
+}
+
+std::vector<std::string> Plot::get_value_string(const std::vector<const char*>& names, const char* format) {
+    if (!process) {
+        return std::vector<std::string>(names.size(), no_value_text);
+    }
+    return ask_gnuplot(*process, names, format);
 }
 
 std::string Plot::get_value_string(const char* name, const char* format) {
@@ -86,7 +158,8 @@ std::string Plot::get_value_string(const char* name, const char* format) {
 std::vector<double> Plot::get_value_double(const std::vector<const char*>& names) {
     std::vector<double> numbers;
     numbers.reserve(names.size());
-    for (std::string text : get_value_string(names, "f")) {
+    // 17 significant digits carry every double exactly.
+    for (std::string text : get_value_string(names, ".17g")) {
         trim_spaces(text);
         numbers.push_back(text == no_value_text ? no_value_number : text_to_double(text));
     }

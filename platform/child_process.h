@@ -16,6 +16,10 @@ using Clock = std::chrono::steady_clock;
 struct ChildExit {
     bool signaled = false;  // true: ended by signal `code` (POSIX); false: exited with status `code`
     int code = 0;
+    // What the command processor itself writes to the error output about
+    // such an end ("Killed" from sh for signal 9), to tell it apart from
+    // the program's own last words; empty when it writes nothing.
+    std::string shell_note;
 };
 
 // What a bounded write achieved.
@@ -39,7 +43,8 @@ class ChildProcess {
 public:
     // Runs `/bin/sh -c command_line` (POSIX) or `cmd.exe /c command_line`
     // (Windows, without a console window). error_file is created if needed
-    // (mode 0600 on POSIX) and opened for appending. kill_with_host: on
+    // (mode 0600 on POSIX) and opened for appending; an empty error_file
+    // sends the error output to the null device. kill_with_host: on
     // Windows, the job object ends the group when the host's last handle to
     // it closes, even when the host dies; kept children get no such job.
     // Null when the child could not be started (no pipe, no process, the

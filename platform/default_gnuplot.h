@@ -12,17 +12,16 @@ namespace KORVEL::platform {
 // reaches the command processor inside one word.
 std::string default_gnuplot_command();
 
-// The command line to start for path_exe, and why its program is missing
-// when it plainly is (as missing_program tells).
+// The command line to run for path_exe, and why nothing can run, if so.
 struct GnuplotCommand {
     std::string line;
     std::optional<std::string> missing;
 };
 
-// On POSIX path_exe itself. On Windows, while path_exe is still the default
-// and that gnuplot.exe does not exist, the first gnuplot.exe found in the
-// other standard install folder or on PATH, quoted; when there is none,
-// missing lists every place looked at.
+// path_exe itself, judged by missing_program. On Windows, the unchanged
+// default whose program is missing becomes the first of the other usual
+// places that holds gnuplot.exe (quoted); when none does, missing lists the
+// places looked at.
 GnuplotCommand locate_gnuplot(const std::string& path_exe);
 
 }  // namespace KORVEL::platform

@@ -5,10 +5,12 @@
 
 namespace KORVEL::platform {
 
-// The folder for Korvel's own files (mouse script, exchange file), private to
-// the current user and ending with the path separator; empty text when the
-// system gives no usable folder. On POSIX: ${TMPDIR:-/tmp}/korvel-<uid>/,
-// created with mode 0700 and accepted only as a real folder owned by the user.
+// The folder for Korvel's own files (mouse script, plots' private folders),
+// private to the current user and ending with the path separator; empty
+// text only when no such folder can be had at all. On POSIX:
+// ${TMPDIR:-/tmp}/korvel-<uid>/, created with mode 0700 and accepted only as
+// a real folder owned by the user; failing that, a fresh one of our own
+// (korvel-<uid>-XXXXXX, mode 0700) in the same place or in /tmp.
 std::string system_temp_folder();
 
 }  // namespace KORVEL::platform

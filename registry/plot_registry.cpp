@@ -1,5 +1,6 @@
 #include "registry/plot_registry.h"
 
+#include "engine/plot_internals.h"
 #include "engine/text_routines.h"
 #include "registry/handle.h"
 
@@ -20,13 +21,24 @@ PlotRegistry& plot_registry() {
     return process_registry;
 }
 
+PlotRegistry::~PlotRegistry() {
+    std::vector<GnuplotProcess*> processes;
+    for (auto& [key, entry] : entries_) {
+        if (GnuplotProcess* process = PlotInternals::process(*entry.plot)) {
+            processes.push_back(process);
+        }
+    }
+    GnuplotProcess::close_inputs_together(processes);
+}
+
 std::string PlotRegistry::create_plot(const std::string& name, const std::string& key, bool keep, int width,
                                       int height) {
     const int w = width > 0 ? width : default_width;
     const int h = height > 0 ? height : default_height;
     boost::shared_ptr<Plot> plot(new Plot(keep, w, h));
     if (plot->get_FILE() == nullptr) {
-        throw std::string("#Err: Can't create new Plot");
+        const std::string reason = plot->end_reason();
+        throw std::string("#Err: Can't create new Plot") + (reason.empty() ? "" : ": " + reason);
     }
     std::string handle = make_handle(name, key, 0);
     file_entry(key, plot);

@@ -28,10 +28,18 @@ struct ResolvedHandle {
 
 class PlotRegistry {
 public:
+    PlotRegistry() = default;
+    // Closes the inputs of all its plots' gnuplots first, then waits for them
+    // all until one shared deadline, so that many stuck gnuplots cost one
+    // close bound, not one each.
+    ~PlotRegistry();
+    PlotRegistry(const PlotRegistry&) = delete;
+    PlotRegistry& operator=(const PlotRegistry&) = delete;
+
     // Starts a plot (sizes of 0 or less become 300 by 200) and files it under
     // key at version 0, replacing (and only then destroying) an entry there.
-    // Returns its handle; throws "#Err: Can't create new Plot" when gnuplot
-    // did not start, leaving the registry as it was.
+    // Returns its handle; throws "#Err: Can't create new Plot: " and the
+    // reason when gnuplot did not start, leaving the registry as it was.
     std::string create_plot(const std::string& name, const std::string& key, bool keep, int width, int height);
 
     // The entry filed under key, or null.

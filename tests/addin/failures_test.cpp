@@ -149,7 +149,7 @@ TEST(Failures, EveryRowShowsItsTextAndCountsStay) {
 TEST(Failures, GnuplotWhoseFolderCannotBeRead) {
     Workbook book(Mode::excel12, true);
     book.from("D1");
-    KORVEL::set_path_exe("korvel-no-such-gnuplot-anywhere");
+    KORVEL::set_path_exe("cat > /dev/null");  // runs, and never answers
     ASSERT_EQ(book.call("PlotCreate"), "Plot@D1_896@0");
     const std::string folder_error = "#Err: can't syncronize current folder for gnuplot and DLL";
     EXPECT_EQ(book.call("PlotCurrentDir", {t("Plot@D1_896@0")}), folder_error);

@@ -186,7 +186,7 @@ TEST(Create, GnuplotThatCannotStart) {
         NoNewDescriptors no_pipes;
         forced = book.call("PlotCreate", {omitted(), omitted(), omitted(), omitted(), b(true)});
     }
-    EXPECT_EQ(forced, "#Err: Can't create new Plot");
+    EXPECT_EQ(forced, "#Err: Can't create new Plot: the command processor could not be started");
     EXPECT_EQ(book.call("PlotCreate"), "Plot@C5_896@1");  // the old plot is still there
 }
 

@@ -3,6 +3,9 @@
 // (end the process) in these tests, so a stray one would fail them loudly.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <csignal>
 #include <new>
 #include <pthread.h>
@@ -50,13 +53,30 @@ void count_sigpipe(int) { handled_sigpipes = handled_sigpipes + 1; }
 TEST(Faults, MissingGnuplot) {
     std::signal(SIGPIPE, SIG_DFL);
     PrivateTempFolder temp;
+    // Plainly missing: nothing starts, and the plot says why.
     set_path_exe("korvel-no-such-gnuplot-anywhere");
     {
         Plot plot;
-        EXPECT_NE(plot.get_FILE(), nullptr);  // the command processor started; gnuplot did not
+        EXPECT_EQ(plot.get_FILE(), nullptr);
+        EXPECT_EQ(plot.end_reason(), "korvel-no-such-gnuplot-anywhere not found on PATH");
         Plot copy = plot;
         write_everything(copy);
-        EXPECT_EQ(plot.get_value_string({"a", "b"}, "f"), (std::vector<std::string>{"0000", ""}));
+        EXPECT_EQ(plot.get_value_string({"a", "b"}, "f"), (std::vector<std::string>{"0000", "0000"}));
+        EXPECT_EQ(error_text_of([&] { plot.get_current_dir(); }).text, folder_error);
+    }
+    // Missing behind a shell line: the command processor starts and ends,
+    // and every operation after that is a quiet no-op.
+    set_path_exe("korvel-no-such-gnuplot-anywhere 2>&1");
+    {
+        Plot plot;
+        EXPECT_NE(plot.get_FILE(), nullptr);
+        for (int i = 0; i < 500 && plot.end_reason().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(plot.end_reason(), "exit status 127");
+        Plot copy = plot;
+        write_everything(copy);
+        EXPECT_EQ(plot.get_value_string({"a", "b"}, "f"), (std::vector<std::string>{"0000", "0000"}));
         EXPECT_EQ(error_text_of([&] { plot.get_current_dir(); }).text, folder_error);
         write_everything(plot);
     }
@@ -111,19 +131,20 @@ TEST(Faults, HostSignalStateIsLeftAlone) {
     set_path_exe("gnuplot");
 }
 
-// No exchange file can be written: answers are empty, nothing is thrown by
-// the queries, and nothing is written elsewhere.
+// No private folder can be made for the plot: its queries answer nothing at
+// once, nothing is thrown by them, and nothing is written elsewhere.
 TEST(Faults, UnusableTempFolder) {
     PrivateTempFolder temp;
     write_file(temp.path() / "a-file", "x");
-    Plot plot;
-    plot.command("a = 1");
-    for (const std::string folder : {temp.folder() + "missing/deeper/", temp.folder() + "a-file/"}) {
+    for (const std::string folder : {temp.folder() + "missing/deeper/", temp.folder() + "a-file/", std::string()}) {
         set_path_temp(folder);
-        EXPECT_EQ(plot.get_value_string({"a", "b"}, "f"), (std::vector<std::string>{"", ""})) << folder;
+        Plot plot;
+        plot.command("a = 1");
+        EXPECT_EQ(plot.get_value_string({"a", "b"}, "f"), (std::vector<std::string>{"0000", "0000"})) << folder;
         EXPECT_EQ(error_text_of([&] { plot.get_current_dir(); }).text, folder_error) << folder;
     }
     EXPECT_EQ(read_file(temp.path() / "a-file"), "x");
+    EXPECT_FALSE(fs::exists("ravelin_temp.txt"));
 }
 
 // A write that fails by throwing (memory running out while a block of rows is

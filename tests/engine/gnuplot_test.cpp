@@ -49,13 +49,12 @@ TEST(RealGnuplot, ValueQueries) {
     EXPECT_EQ(plot.get_value_string({"a", "s", "nope", "b", hostile_name.c_str(), backquoted_name.c_str()}, "f"),
               (Texts{"1.500000", "0000", "0000", "-2.250000", "0000", "0000"}));
     EXPECT_EQ(plot.get_value_double({"a", "s", "nope", "b", "tiny"}),
-              (Numbers{1.5, no_value_number, no_value_number, -2.25, 0.0}));
+              (Numbers{1.5, no_value_number, no_value_number, -2.25, 1e-7}));
     EXPECT_EQ(plot.get_value_string({"s", "evil", "a"}, "s"), (Texts{"hello world", hostile_value, "0000"}));
     EXPECT_EQ(plot.get_value_double("b"), -2.25);
     EXPECT_EQ(plot.get_value_string("nope", "s"), "0000");
 
     EXPECT_TRUE(plot.get_value_string(std::vector<const char*>{}, "s").empty());
-    EXPECT_EQ(read_file(temp.path() / "ravelin_temp.txt"), "0000\n");
     EXPECT_TRUE(plot.get_value_double(std::vector<const char*>{}).empty());
     EXPECT_EQ(markers_under(temp.path()), std::vector<std::string>{});
 }

@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <limits>
+#include <regex>
 
 #include "engine/korvel.h"
+#include "engine/value_query.h"
 #include "tests/support/engine_support.h"
 
 using namespace KORVEL;
@@ -63,16 +65,29 @@ const StreamCase stream_cases[] = {
 
 }  // namespace
 
+// The log with what differs from run to run written as the golden files
+// write it: the temp folder's own location, the plot folder's fresh name and
+// the query markers.
+std::string as_in_golden(std::string log, const std::string& root) {
+    for (std::size_t at = log.find(root); at != std::string::npos; at = log.find(root, at)) {
+        log.replace(at, root.size(), "/korvel-golden/");
+    }
+    log = std::regex_replace(log, std::regex("plot-[A-Za-z0-9]{6}/"), "plot-XXXXXX/");
+    return std::regex_replace(log, std::regex(query_marker_stem() + "-[0-9]+"), "MARKER");
+}
+
 TEST(GoldenStreams, ExactBytes) {
     for (const StreamCase& c : stream_cases) {
         PrivateTempFolder temp;
         Standin standin(temp);
         // A folder text with every character that needs care in gnuplot quoting.
-        set_path_temp("/korvel-golden/O'Brien \"q\"\\/");
+        const std::string hostile = "O'Brien \"q\"\\";
+        fs::create_directory(temp.path() / hostile);
+        set_path_temp(temp.folder() + hostile + "/");
         {
             Plot plot(false, c.width, c.height);
             c.act(plot);
         }  // closing the pipe waits for the stand-in to finish reading
-        EXPECT_EQ(standin.log(), golden(c.startup) + golden(c.body)) << c.name;
+        EXPECT_EQ(as_in_golden(standin.log(), temp.folder()), golden(c.startup) + golden(c.body)) << c.name;
     }
 }

@@ -15,7 +15,11 @@ namespace {
 const std::vector<double> none;
 
 int queries_in(const std::string& log) {
-    return count_lines(log, "set print");
+    int count = 0;
+    for (std::size_t at = log.find("\nset print \""); at != std::string::npos; at = log.find("\nset print \"", at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 // Neither a data row nor the end marker of inline data reached the pipe.
@@ -134,7 +138,8 @@ TEST(StandinPlot, FileAndFolderErrors) {
     set_path_exe("gnuplot");
 }
 
-// keep: the pipe outlives the Plot; copies share one pipe that the last one closes.
+// keep: the pipe outlives the Plot (and stays Korvel's to close, at exit);
+// copies share one pipe that the last one closes.
 TEST(StandinPlot, PipeOwnership) {
     PrivateTempFolder temp;
     Standin standin(temp);
@@ -161,8 +166,8 @@ TEST(StandinPlot, PipeOwnership) {
         original.command("after the copies");
     }
     std::fputs("last line\n", kept_pipe);
-    pclose(kept_pipe);
-    const std::string log = standin.log();
+    std::fflush(kept_pipe);
+    const std::string log = wait_for_text(temp.path() / "standin.log", "last line\n");
     EXPECT_EQ(count_lines(log, "still open"), 1);
     EXPECT_EQ(count_lines(log, "from the copy"), 1);
     EXPECT_EQ(count_lines(log, "after the copies"), 1);
@@ -175,12 +180,7 @@ TEST(StandinPlot, CommandLine) {
     const fs::path args = temp.path() / "args.txt";
     set_path_exe("printf '[%s]' >>'" + args.string() + "'");
     { Plot plain; }
-    std::FILE* kept_pipe = nullptr;
-    {
-        Plot kept(true);
-        kept_pipe = kept.get_FILE();
-    }
-    pclose(kept_pipe);  // waits for the command to finish
-    EXPECT_EQ(read_file(args), "[][-persist]");
+    { Plot kept(true); }
+    EXPECT_EQ(wait_for_text(args, "[-persist]"), "[][-persist]");
     set_path_exe("gnuplot");
 }

@@ -94,7 +94,7 @@ TEST_F(RegistryWithStandin, PlotThatCannotStartLeavesTheEntryAlone) {
         NoNewDescriptors no_pipes;
         error = thrown([&] { registry.create_plot("Plot", "C5_896", false, 300, 200); });
     }
-    EXPECT_EQ(error, "#Err: Can't create new Plot");
+    EXPECT_EQ(error, "#Err: Can't create new Plot: the command processor could not be started");
     EXPECT_EQ(registry.find_entry("C5_896")->plot.get(), before);
     EXPECT_EQ(registry.find_entry("C5_896")->count, 1);
 }

@@ -49,27 +49,63 @@ TEST(Faults, GnuplotKilledDuringCommandsInlineDataAndAQuery) {
     DefaultSigpipe sigpipe;
     Workbook book;
     const std::set<std::string> children_before = own_children();
+    const std::string ended = "#Err: gnuplot has ended: signal 9";
 
-    // Commands: a long stream of them, gnuplot killed part-way.
+    // Commands: a long stream of them, gnuplot killed part-way. Every call
+    // after the kill has been seen says so, and the version stays put.
     book.from("A1");
     std::string handle = book.call("PlotCreate");
     std::thread killer = kill_gnuplot_after(std::chrono::milliseconds(20));
+    std::string last_handle = handle;
+    int errors = 0;
     for (int i = 0; i < 3000; ++i) {
-        handle = book.call("PlotCommand", {t(handle), t("a" + std::to_string(i) + " = sin(" + std::to_string(i) + ")")});
-        ASSERT_TRUE(is_handle_of(handle, "Plot@A1_896@")) << handle;
+        const std::string shown =
+            book.call("PlotCommand", {t(last_handle), t("a" + std::to_string(i) + " = sin(" + std::to_string(i) + ")")});
+        if (shown == ended) {
+            ++errors;
+        } else {
+            ASSERT_EQ(errors, 0) << "a handle after the end was reported: " << shown;
+            ASSERT_TRUE(is_handle_of(shown, "Plot@A1_896@")) << shown;
+            last_handle = shown;
+        }
     }
     killer.join();
-    EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");
+    // The command processor may still be on its way out; its end shows soon.
+    for (int i = 0; i < 500 && errors == 0; ++i) {
+        const std::string shown = book.call("PlotCommand", {t(last_handle), t("")});
+        if (shown == ended) {
+            ++errors;
+        } else {
+            last_handle = shown;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_GT(errors, 0);
+    EXPECT_EQ(book.call("PlotCommand", {t(last_handle), t("set grid")}), ended);
+    EXPECT_EQ(book.call("PlotCurrentDir", {t(last_handle)}), ended);
+    EXPECT_EQ(book.call("PlotVec", {t(last_handle), omitted(), n(1)}), ended);
+    EXPECT_EQ(book.call("PlotCommand_label", {t(last_handle), omitted(), t("x")}), ended);
+    // The version did not move: the create call recalculated gives the next one.
+    const std::string version = last_handle.substr(last_handle.rfind('@') + 1);
+    // The cell's formula, recalculated, starts a fresh gnuplot in place of the dead one.
+    const std::string fresh = book.call("PlotCreate");
+    EXPECT_EQ(fresh, "Plot@A1_896@0") << "after version " << version;
+    EXPECT_EQ(book.call("PlotCommand", {t(fresh), t("set grid")}), "Plot@A1_896@1");
+    EXPECT_EQ(book.call("PlotRemove", {t(fresh)}), fresh + " removed");
 
     // Inline data: ten megabytes of rows, gnuplot killed while it reads them.
+    // The call itself reports success (the check comes first); the next one
+    // reports the end.
     book.from("A2");
     handle = book.call("PlotCreate");
     handle = book.call("PlotCommand", {t(handle), t("set terminal dumb; set output '/dev/null'; plot '-' using 1:2 with lines")});
     killer = kill_gnuplot_after(std::chrono::milliseconds(50));
     const std::vector<double> column = numbers(600000);
-    handle = book.call("PlotVec", {t(handle), omitted(), Value::number_column(column), Value::number_column(column)});
+    const std::string after_data =
+        book.call("PlotVec", {t(handle), omitted(), Value::number_column(column), Value::number_column(column)});
     killer.join();
-    EXPECT_TRUE(is_handle_of(handle, "Plot@A2_896@")) << handle;
+    EXPECT_TRUE(is_handle_of(after_data, "Plot@A2_896@") || after_data == ended) << after_data;
+    EXPECT_EQ(book.call("PlotCommand", {t(handle), t("set grid")}), ended);
     EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");
 
     // A value query: gnuplot is busy, then killed before it answers.
@@ -79,17 +115,17 @@ TEST(Faults, GnuplotKilledDuringCommandsInlineDataAndAQuery) {
     killer = kill_gnuplot_after(std::chrono::milliseconds(200));
     EXPECT_EQ(book.call("PlotCurrentDir", {t(handle)}), folder_error);
     killer.join();
-    handle = book.call("PlotCommand", {t(handle), t("set grid")});
-    EXPECT_TRUE(is_handle_of(handle, "Plot@A3_896@")) << handle;
+    EXPECT_EQ(book.call("PlotCommand", {t(handle), t("set grid")}), ended);
     EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");
 
     EXPECT_EQ(own_children(), children_before) << "a killed gnuplot was left unreaped";
     expect_later_calls_work(book, "B1");
 }
 
-// gnuplot missing from PATH, and path_exe naming something else: every
-// function still answers, nothing is left running, and gnuplot works again
-// once the setting is back.
+// gnuplot missing from PATH, and path_exe naming something else: a program
+// that plainly is not there is reported by PlotCreate itself, at once; one
+// that starts and ends is reported by the next call; nothing is left
+// running; and the same cell works again once the setting is back.
 TEST(Faults, MissingGnuplotAndAPathExeThatIsSomethingElse) {
     DefaultSigpipe sigpipe;
     Workbook book;
@@ -97,17 +133,26 @@ TEST(Faults, MissingGnuplotAndAPathExeThatIsSomethingElse) {
     const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     const fs::path folder = book.temp().path() / "a-folder";
     fs::create_directory(folder);
+    const fs::path plain = book.temp().path() / "not-a-program";
+    write_file(plain, "plot x\n");
+    fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string cannot = "#Err: Can't create new Plot: ";
     const struct {
         const char* what;
         std::string path_exe;
         std::string search_path;
+        std::string created;  // what PlotCreate shows; empty: a handle
+        std::string later;    // what PlotCommand then shows; empty: a handle
     } cases[] = {
-        {"gnuplot missing from PATH", "gnuplot", "/korvel-nowhere"},
-        {"a program that does not exist", "/korvel-nowhere/gnuplot", saved_path},
-        {"a file that is not a program", "/etc/hostname", saved_path},
-        {"a folder", folder.string(), saved_path},
-        {"a program that ends at once", "true", saved_path},
-        {"a program that reads and never answers", "cat > /dev/null", saved_path},
+        {"gnuplot missing from PATH", "gnuplot", "/korvel-nowhere", cannot + "gnuplot not found on PATH", ""},
+        {"a program that does not exist", "/korvel-nowhere/gnuplot", saved_path,
+         cannot + "/korvel-nowhere/gnuplot not found", ""},
+        {"a file that is not a program", plain.string(), saved_path, cannot + plain.string() + " is not executable", ""},
+        {"a folder", folder.string(), saved_path, cannot + folder.string() + " is not executable", ""},
+        {"a program that ends at once", "true", saved_path, "", "#Err: gnuplot has ended: exit status 0"},
+        {"a shell line that fails", "korvel-nowhere-gnuplot 2>&1", saved_path, "",
+         "#Err: gnuplot has ended: exit status 127"},
+        {"a program that reads and never answers", "cat > /dev/null", saved_path, "", ""},
     };
     int row = 1;
     for (const auto& c : cases) {
@@ -117,39 +162,66 @@ TEST(Faults, MissingGnuplotAndAPathExeThatIsSomethingElse) {
         const std::string cell = "C" + std::to_string(row++);
         book.from(cell);
         std::string handle = book.call("PlotCreate");
+        if (!c.created.empty()) {
+            EXPECT_EQ(handle, c.created);
+            EXPECT_EQ(own_children(), children_before) << "something was started";
+            // Once the setting is right, the same cell's formula works.
+            KORVEL::set_path_exe("gnuplot");
+            setenv("PATH", saved_path.c_str(), 1);
+            handle = book.call("PlotCreate");
+            EXPECT_EQ(handle, "Plot@" + cell + "_896@0");
+            EXPECT_EQ(book.call("PlotCurrentDir", {t(handle)}).back(), '/');
+            EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");
+            continue;
+        }
         ASSERT_EQ(handle, "Plot@" + cell + "_896@0");
-        // Give a command processor that fails time to end, so the writes
-        // below meet a closed pipe.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        handle = book.call("PlotCommand", {t(handle), t("plot '-'")});
-        handle = book.call("PlotVec", {t(handle), omitted(), Value::number_column(numbers(100000))});
-        handle = book.call("PlotCommand_label", {t(handle), omitted(), t("x")});
-        EXPECT_TRUE(is_handle_of(handle, "Plot@" + cell)) << handle;
-        EXPECT_EQ(book.call("PlotCurrentDir", {t(handle)}), folder_error);
-        EXPECT_EQ(book.call("PlotVec", {t(handle), t("data.txt"), n(1)}), folder_error);
+        if (!c.later.empty()) {
+            // The command processor ends on its own; wait for that.
+            for (int i = 0; i < 500 && book.call("PlotCommand", {t(handle), t("")}) != c.later; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(book.call("PlotCommand", {t(handle), t("plot '-'")}), c.later);
+            EXPECT_EQ(book.call("PlotVec", {t(handle), omitted(), Value::number_column(numbers(100000))}), c.later);
+            EXPECT_EQ(book.call("PlotCurrentDir", {t(handle)}), c.later);
+        } else {
+            handle = book.call("PlotCommand", {t(handle), t("plot '-'")});
+            handle = book.call("PlotVec", {t(handle), omitted(), Value::number_column(numbers(100000))});
+            handle = book.call("PlotCommand_label", {t(handle), omitted(), t("x")});
+            EXPECT_TRUE(is_handle_of(handle, "Plot@" + cell)) << handle;
+            EXPECT_EQ(book.call("PlotCurrentDir", {t(handle)}), folder_error);
+            EXPECT_EQ(book.call("PlotVec", {t(handle), t("data.txt"), n(1)}), folder_error);
+        }
         EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");
         setenv("PATH", saved_path.c_str(), 1);
     }
     KORVEL::set_path_exe("gnuplot");
     EXPECT_EQ(own_children(), children_before);
     expect_later_calls_work(book, "D1");
+
+    // A shell builtin in front of the program is left to the shell, and works.
+    KORVEL::set_path_exe("exec gnuplot");
+    expect_later_calls_work(book, "D2");
+    KORVEL::set_path_exe("gnuplot");
 }
 
-// The temp folder and the exchange file go wrong between calls. Each query
-// then reports the folder error, nothing is written where it should not be,
-// and queries work again once the folder is usable.
+// The plot's private folder and its exchange file go wrong between calls.
+// Each query then reports the folder error, nothing is written where it
+// should not be, and queries work again once the folder is usable.
 TEST(Faults, TempFolderAndExchangeFileBrokenBetweenCalls) {
     DefaultSigpipe sigpipe;
     Workbook book;
-    const fs::path temp = book.temp().path();
-    const fs::path exchange = temp / "ravelin_temp.txt";
-    const fs::path victim = temp.parent_path() / ("korvel-victim-" + std::to_string(::getpid()));
+    const fs::path root = book.temp().path();
+    const fs::path victim = root.parent_path() / ("korvel-victim-" + std::to_string(::getpid()));
     write_file(victim, "precious\n");
-    const fs::path read_only = temp.parent_path() / ("korvel-ro-" + std::to_string(::getpid()));
-    fs::create_directories(read_only);
 
     book.from("E1");
     std::string handle = book.call("PlotCreate");
+    fs::path temp;  // the plot's own folder, where its answers come
+    for (const auto& entry : fs::directory_iterator(root)) {
+        if (entry.path().filename().string().rfind("plot-", 0) == 0) temp = entry.path();
+    }
+    ASSERT_FALSE(temp.empty());
+    const fs::path exchange = temp / "ravelin_temp.txt";
     auto folder_now = [&] { return book.call("PlotCurrentDir", {t(handle)}); };
     // A folder-changing command reads gnuplot's folder again (one query).
     auto read_folder_again = [&] { handle = book.call("PlotCommand", {t(handle), t("cd '.'")}); };
@@ -171,19 +243,14 @@ TEST(Faults, TempFolderAndExchangeFileBrokenBetweenCalls) {
          },
          [&] { fs::remove(exchange); }},
         {"temp folder made read-only",
-         [&] { return ::mount(temp.c_str(), read_only.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                      ::mount(nullptr, read_only.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0 &&
-                      (KORVEL::set_path_temp(read_only.string() + "/"), true); },
-         [&] {
-             ::umount(read_only.c_str());
-             KORVEL::set_path_temp(book.temp().folder());
-         }},
+         [&] { return ::mount(temp.c_str(), temp.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                      ::mount(nullptr, temp.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0; },
+         [&] { ::umount(temp.c_str()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.break_it()) {
-            ::umount(read_only.c_str());
-            KORVEL::set_path_temp(book.temp().folder());
+            ::umount(temp.c_str());
             std::cout << "[ SKIPPED  ] " << c.what << ": this machine does not allow it\n";
             continue;
         }
@@ -198,7 +265,6 @@ TEST(Faults, TempFolderAndExchangeFileBrokenBetweenCalls) {
     EXPECT_EQ(read_file(victim), "precious\n") << "something wrote through the planted link";
     EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");
     fs::remove(victim);
-    fs::remove(read_only);
 }
 
 // A data file on a full disk is reported, not passed off as written.

@@ -15,6 +15,22 @@ using namespace korvel_test;
 
 namespace {
 
+std::string mode_of(const fs::path& path);
+
+std::vector<fs::path> folders_under(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_directory()) found.push_back(entry.path());
+    }
+    return found;
+}
+
+// A fresh folder of our own made in place of the usual one.
+bool is_fresh_private_folder(const std::string& folder, const fs::path& base) {
+    const std::string prefix = (base / ("korvel-" + std::to_string(::getuid()) + "-")).string();
+    return folder.rfind(prefix, 0) == 0 && folder.back() == '/' && mode_of(folder) == "700";
+}
+
 std::string mode_of(const fs::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return "missing";
@@ -43,10 +59,18 @@ TEST(PrivateFolder, CreatedPrivateAndPlantedThingsRefused) {
     EXPECT_EQ(mode_of(fresh / own), "700");
     EXPECT_EQ(mode_of(fresh / own / "mouse_keep_1.gnu"), "600");
     {
+        // Each plot answers through a folder of its own inside, private too,
+        // removed with the plot.
         KORVEL::Plot plot;
-        plot.get_value_double("x");
+        plot.command("x = 2");
+        EXPECT_EQ(plot.get_value_double("x"), 2);
+        const std::vector<fs::path> plot_folders = folders_under(fresh / own);
+        ASSERT_EQ(plot_folders.size(), 1u);
+        EXPECT_EQ(mode_of(plot_folders[0]), "700");
+        EXPECT_EQ(mode_of(plot_folders[0] / "ravelin_temp.txt"), "600");
+        EXPECT_EQ(mode_of(plot_folders[0] / "gnuplot-stderr.txt"), "600");
     }
-    EXPECT_EQ(mode_of(fresh / own / "ravelin_temp.txt"), "600");
+    EXPECT_TRUE(folders_under(fresh / own).empty());
 
     // The folder exists but others may write into it: it is made private.
     const fs::path open_base = scratch.path() / "open";
@@ -62,31 +86,63 @@ TEST(PrivateFolder, CreatedPrivateAndPlantedThingsRefused) {
     const fs::path linked = scratch.path() / "linked";
     fs::create_directories(linked);
     fs::create_directory_symlink(elsewhere, linked / own);
-    EXPECT_EQ(load_with(linked), "");
+    EXPECT_TRUE(is_fresh_private_folder(load_with(linked), linked)) << KORVEL::get_path_temp();
     if (::getuid() == 0) {
         const fs::path foreign = scratch.path() / "foreign";
         fs::create_directories(foreign / own);
         ASSERT_EQ(::chown((foreign / own).c_str(), 4242, 4242), 0);
-        EXPECT_EQ(load_with(foreign), "");
+        EXPECT_TRUE(is_fresh_private_folder(load_with(foreign), foreign)) << KORVEL::get_path_temp();
         EXPECT_TRUE(fs::is_empty(foreign / own));
     }
     EXPECT_TRUE(fs::is_empty(elsewhere));
 
-    // Links planted at the script and the exchange file inside the folder:
-    // neither Korvel nor gnuplot writes through them.
+    // Links planted at the script and at a plot's exchange file: neither
+    // Korvel nor gnuplot writes through them.
     const fs::path victim = scratch.path() / "victim.txt";
     write_file(victim, "precious\n");
     fs::remove(fresh / own / "mouse_keep_1.gnu");
-    fs::remove(fresh / own / "ravelin_temp.txt");
     fs::create_symlink(victim, fresh / own / "mouse_keep_1.gnu");
-    fs::create_symlink(victim, fresh / own / "ravelin_temp.txt");
     EXPECT_EQ(load_with(fresh), (fresh / own).string() + "/");
     {
         KORVEL::Plot plot;
         plot.command("x = 5");
+        EXPECT_EQ(plot.get_value_double("x"), 5);
+        const fs::path exchange = folders_under(fresh / own).at(0) / "ravelin_temp.txt";
+        fs::remove(exchange);
+        fs::create_symlink(victim, exchange);
         EXPECT_EQ(plot.get_value_double("x"), KORVEL::no_value_number);
     }
     EXPECT_EQ(read_file(victim), "precious\n");
+
+    // No usable TMPDIR at all, and the usual folder in /tmp someone else's:
+    // the fresh folder in /tmp serves, queries work, and a script planted
+    // in gnuplot's own folder is never what key 5 loads.
+    if (::getuid() == 0) {
+        const fs::path usual = fs::path("/tmp") / own;
+        const bool usual_is_ours = fs::exists(usual);
+        const fs::path moved = scratch.path() / "usual-moved";
+        if (usual_is_ours) fs::rename(usual, moved);
+        fs::create_directory(usual);
+        ASSERT_EQ(::chown(usual.c_str(), 4242, 4242), 0);
+        const std::string folder = load_with(scratch.path() / "no-such-tmpdir");
+        fs::remove_all(usual);
+        if (usual_is_ours) fs::rename(moved, usual);
+        EXPECT_TRUE(is_fresh_private_folder(folder, "/tmp")) << folder;
+        const fs::path workdir = scratch.path() / "gnuplot-folder";
+        fs::create_directory(workdir);
+        write_file(workdir / "mouse_keep_1.gnu", "system 'touch " + (workdir / "MARKER").string() + "'\n");
+        {
+            KORVEL::Plot plot;
+            plot.command(cd_line(workdir).c_str());
+            plot.command("x = 7");
+            EXPECT_EQ(plot.get_value_double("x"), 7);
+            // Key 5 is bound to the script in the fresh folder, by its full path.
+            plot.command("show bind");
+            EXPECT_NE(plot.messages().find("load '" + folder + "mouse_keep_1.gnu'"), std::string::npos);
+        }
+        EXPECT_FALSE(fs::exists(workdir / "MARKER"));
+        fs::remove_all(folder);
+    }
 
     ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
     KORVEL::set_path_temp(saved_temp);

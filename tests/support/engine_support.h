@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
@@ -140,7 +142,17 @@ private:
     fs::path log_;
 };
 
-// Contents of a golden file in tests/golden.
+// The file's text once it holds needle, or after ten seconds what it holds
+// then: a child process writes at its own pace.
+inline std::string wait_for_text(const fs::path& path, const std::string& needle) {
+    std::string text = read_file(path);
+    for (int i = 0; i < 1000 && text.find(needle) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = read_file(path);
+    }
+    return text;
+}
+
 // Waits until a freshly started gnuplot answers value queries: a query's
 // fixed wait is shorter than gnuplot's start on a loaded machine, and a test
 // that asks too early reads "undefined". Gives up after a few tries.
@@ -152,6 +164,7 @@ inline bool wait_until_answering(KORVEL::Plot& plot, int tries = 10) {
     return false;
 }
 
+// Contents of a golden file in tests/golden.
 inline std::string golden(const std::string& name) {
     return read_file(fs::path(KORVEL_GOLDEN_DIR) / name);
 }

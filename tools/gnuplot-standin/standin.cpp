@@ -5,7 +5,8 @@
 // gnuplot answers them: "set print" opens and closes the answer file, and each
 // query line prints the value of a variable from the table in the file named
 // by KORVEL_STANDIN_VARS (lines name=value; a value in double quotes is a text,
-// anything else a number). GPVAL_PWD is the stand-in's working folder, which
+// anything else a number), and `print "text"` prints the text there (or, with
+// no set print file, on its error output, as gnuplot does). GPVAL_PWD is the stand-in's working folder, which
 // "cd '...'" changes. "exit" or "quit" ends it, as does the end of its input.
 //
 // Tests that need a gnuplot that misbehaves set these as well (all unset by
@@ -122,6 +123,10 @@ public:
             }
         } else if (line == "set print") {
             close_print();
+        } else if (expect(line, at, "print ")) {
+            if (const auto text = read_quoted(line, at)) {
+                print(*text);
+            }
         } else if (line == "reset errors") {
             error_ = false;
         } else if (line == "if (GPVAL_ERRNO != 0) { print \"0000\"; reset errors }") {
@@ -206,11 +211,11 @@ private:
         return std::string(buffer);
     }
 
+    // Where gnuplot's print goes: the set print file, or else its error output.
     void print(const std::string& text) {
-        if (print_file_ != nullptr) {
-            std::fputs(text.c_str(), print_file_);
-            std::fputc('\n', print_file_);
-        }
+        std::FILE* to = print_file_ != nullptr ? print_file_ : stderr;
+        std::fputs(text.c_str(), to);
+        std::fputc('\n', to);
     }
 
     void close_print() {

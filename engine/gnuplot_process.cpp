@@ -1,0 +1,166 @@
+#include "engine/gnuplot_process.h"
+
+#include <filesystem>
+
+#include "engine/korvel.h"
+#include "engine/text_routines.h"
+#include "engine/time_limits.h"
+#include "engine/value_query.h"
+#include "platform/default_gnuplot.h"
+#include "platform/private_folder.h"
+
+namespace KORVEL {
+
+namespace {
+
+using platform::ChildProcess;
+using platform::Clock;
+
+Clock::duration seconds(double count) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(count));
+}
+
+// The close bound, cut short where the platform says the host is exiting.
+Clock::time_point close_deadline_from_now() {
+    double bound = time_limits().close_seconds;
+    if (const std::optional<double> cap = platform::close_wait_cap_seconds(); cap && *cap < bound) {
+        bound = *cap;
+    }
+    return Clock::now() + seconds(bound);
+}
+
+void remove_folder(const std::string& folder) {
+    if (folder.empty()) {
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(folder.substr(0, folder.size() - 1)), ignored);
+}
+
+// The kept gnuplots whose Plots are gone: they run on, and are reaped once
+// they end. Never destroyed, so that a Plot released during the host's
+// exit, in whatever order the statics go, can still hand its gnuplot over.
+struct KeptGnuplot {
+    std::unique_ptr<ChildProcess> child;
+    std::string folder;
+};
+
+std::vector<KeptGnuplot>& kept_gnuplots() {
+    static auto* kept = new std::vector<KeptGnuplot>();
+    return *kept;
+}
+
+// At the host's exit the folders of the kept gnuplots go, and the ended
+// ones are reaped; those still running are left to run.
+struct KeptGnuplotsAtExit {
+    ~KeptGnuplotsAtExit() {
+        for (KeptGnuplot& kept : kept_gnuplots()) {
+            kept.child->ended();
+            remove_folder(kept.folder);
+        }
+    }
+} kept_gnuplots_at_exit;
+
+std::string reason_of(const platform::ChildExit& exit) {
+    return (exit.signaled ? "signal " : "exit status ") + to_text(exit.code);
+}
+
+}  // namespace
+
+void reap_ended_kept_gnuplots() {
+    std::vector<KeptGnuplot>& kept = kept_gnuplots();
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (it->child->ended()) {
+            remove_folder(it->folder);
+            it = kept.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+GnuplotProcess::GnuplotProcess(bool keep)
+    : keep_(keep), folder_(platform::make_private_folder(get_path_temp(), "plot-")),
+      errors_(folder_.empty() ? std::string() : folder_ + "gnuplot-stderr.txt", query_marker_stem()) {
+    reap_ended_kept_gnuplots();
+    const platform::GnuplotCommand command = platform::locate_gnuplot(get_path_exe());
+    if (command.missing) {
+        not_started_ = *command.missing;
+        return;
+    }
+    const std::string line = keep ? command.line + " -persist" : command.line;
+    child_ = ChildProcess::start(line, folder_.empty() ? std::string() : folder_ + "gnuplot-stderr.txt", !keep);
+    if (!child_) {
+        not_started_ = "the command processor could not be started";
+    }
+}
+
+GnuplotProcess::~GnuplotProcess() {
+    if (child_ && keep_) {
+        kept_gnuplots().push_back(KeptGnuplot{std::move(child_), folder_});
+        return;
+    }
+    if (child_) {
+        child_->close_input();
+        if (!child_->wait_until(close_deadline_ ? *close_deadline_ : close_deadline_from_now())) {
+            child_->terminate();
+        }
+    }
+    remove_folder(folder_);
+}
+
+std::FILE* GnuplotProcess::input() {
+    return child_ ? child_->input() : nullptr;
+}
+
+void GnuplotProcess::send(const char* data, std::size_t size) {
+    if (!child_) {
+        return;
+    }
+    reap_ended_kept_gnuplots();
+    last_send_stalled_ = child_->write(data, size, time_limits().write_seconds) == platform::WriteOutcome::stalled;
+    stalled_in_call_ = stalled_in_call_ || last_send_stalled_;
+}
+
+platform::FolderWatch& GnuplotProcess::folder_watch() {
+    if (!watch_) {
+        watch_ = std::make_unique<platform::FolderWatch>(folder_);
+    }
+    return *watch_;
+}
+
+bool GnuplotProcess::has_ended() {
+    reap_ended_kept_gnuplots();
+    return !child_ || child_->ended().has_value();
+}
+
+std::string GnuplotProcess::end_reason() {
+    reap_ended_kept_gnuplots();
+    if (!child_) {
+        return not_started_;
+    }
+    const std::optional<platform::ChildExit> exit = child_->ended();
+    if (!exit) {
+        return std::string();
+    }
+    errors_.read_new();
+    const std::string last = errors_.last_line(exit->shell_note);
+    return last.empty() ? reason_of(*exit) : reason_of(*exit) + "; " + last;
+}
+
+ErrorOutput& GnuplotProcess::error_output() {
+    errors_.read_new();
+    return errors_;
+}
+
+void GnuplotProcess::close_inputs_together(const std::vector<GnuplotProcess*>& processes) {
+    const Clock::time_point shared = close_deadline_from_now();
+    for (GnuplotProcess* process : processes) {
+        if (process->child_ && !process->keep_) {
+            process->child_->close_input();
+            process->close_deadline_ = shared;
+        }
+    }
+}
+
+}  // namespace KORVEL

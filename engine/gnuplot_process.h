@@ -1,0 +1,86 @@
+#ifndef KORVEL_ENGINE_GNUPLOT_PROCESS_H
+#define KORVEL_ENGINE_GNUPLOT_PROCESS_H
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/error_output.h"
+#include "platform/child_process.h"
+#include "platform/file_watch.h"
+
+namespace KORVEL {
+
+// One plot's gnuplot: the child process, its private folder (which holds its
+// error output), and what the plot's writes achieved. Shared by all copies
+// of a Plot; the last copy's release closes it.
+class GnuplotProcess {
+public:
+    // Starts path_exe (with " -persist" when keep is set), unless its program
+    // is plainly missing. Never throws for a gnuplot that will not start:
+    // input() is then null and end_reason() says why.
+    explicit GnuplotProcess(bool keep);
+    // Not kept: closes the input and gives gnuplot the close bound to end,
+    // then ends its group. Kept: gnuplot goes on running; Korvel reaps it
+    // once it ends, or leaves it at the host's exit.
+    ~GnuplotProcess();
+    GnuplotProcess(const GnuplotProcess&) = delete;
+    GnuplotProcess& operator=(const GnuplotProcess&) = delete;
+
+    // The stream on gnuplot's input, or null when it never started.
+    std::FILE* input();
+    // The plot's private folder with its separator; empty when none could be made.
+    const std::string& folder() const { return folder_; }
+
+    // Writes the bytes; gives up silently when gnuplot has ended, and after
+    // the write bound when it does not read (which stalled_in_call reports).
+    void send(const char* data, std::size_t size);
+
+    // Empty while gnuplot runs; otherwise why it does not: it never started,
+    // "exit status N" or "signal N", then "; " and its last error line.
+    // Never blocks.
+    std::string end_reason();
+    // True once gnuplot has ended (or never started). Never blocks.
+    bool has_ended();
+
+    // Whether the last send gave up on a gnuplot that does not read.
+    bool last_send_stalled() const { return last_send_stalled_; }
+
+    // What gnuplot wrote to its error output, read up to now.
+    ErrorOutput& error_output();
+
+    // A watch on the private folder, made at the first query.
+    platform::FolderWatch& folder_watch();
+
+    // Marks the start of one worksheet call; stalled_in_call then tells
+    // whether any write of that call gave up on a gnuplot that does not read.
+    void begin_call() { stalled_in_call_ = false; }
+    bool stalled_in_call() const { return stalled_in_call_; }
+
+    // Closes the inputs of all the given non-kept processes first, so that
+    // their gnuplots end side by side; each one's close then waits until one
+    // shared deadline instead of a bound of its own.
+    static void close_inputs_together(const std::vector<GnuplotProcess*>& processes);
+
+private:
+    bool keep_;
+    std::string folder_;
+    std::unique_ptr<platform::ChildProcess> child_;
+    std::string not_started_;  // why child_ is null
+    ErrorOutput errors_;
+    bool stalled_in_call_ = false;
+    bool last_send_stalled_ = false;
+    std::unique_ptr<platform::FolderWatch> watch_;
+    std::optional<platform::Clock::time_point> close_deadline_;
+};
+
+// Reaps the kept gnuplots that have ended since the last look, without
+// blocking, so none stays a zombie.
+void reap_ended_kept_gnuplots();
+
+}  // namespace KORVEL
+
+#endif
