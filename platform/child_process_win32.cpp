@@ -5,12 +5,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <stdexcept>
 #include <vector>
 
-#include "platform/narrow_text.h"
 #include "platform/process_creation_win32.h"
+#include "platform/program_lookup_win32.h"
 
 namespace KORVEL::platform {
 
@@ -28,13 +27,6 @@ constexpr std::size_t piece_size = 4096;
 
 // The longest pause between two tries while the pipe stays full.
 constexpr DWORD longest_pause_ms = 32;
-
-// Narrow text (the ANSI code page) as a Windows wide string; throws
-// std::runtime_error for text that is not valid in the code page.
-std::wstring wide(const std::string& narrow) {
-    const std::u16string text = narrow_to_utf16(narrow);
-    return std::wstring(text.begin(), text.end());
-}
 
 // A handle closed at the end of its scope, unless released.
 class OwnedHandle {
@@ -67,10 +59,22 @@ SECURITY_ATTRIBUTES inheritable() {
     return attributes;
 }
 
+// The NUL device, for writing, inheritable.
+HANDLE open_null_device() {
+    SECURITY_ATTRIBUTES attributes = inheritable();
+    const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return nul == INVALID_HANDLE_VALUE ? nullptr : nul;
+}
+
 // The error file, opened for appending only, so that every write of the
-// child lands at its end. A reparse point (a symbolic link or junction) in
-// its place is refused, not followed, as for the other private files.
+// child lands at its end; the NUL device for an empty path. A reparse point
+// (a symbolic link or junction) in its place is refused, not followed, as
+// for the other private files.
 HANDLE open_error_file(const std::string& path) {
+    if (path.empty()) {
+        return open_null_device();
+    }
     SECURITY_ATTRIBUTES attributes = inheritable();
     OwnedHandle file(::CreateFileW(wide(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &attributes, OPEN_ALWAYS,
@@ -94,10 +98,7 @@ HANDLE child_output() {
                           DUPLICATE_SAME_ACCESS)) {
         return copy;
     }
-    SECURITY_ATTRIBUTES attributes = inheritable();
-    const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return nul == INVALID_HANDLE_VALUE ? nullptr : nul;
+    return open_null_device();
 }
 
 // The system's own cmd.exe, named in full so that no cmd.exe in the host's
@@ -163,6 +164,21 @@ bool create_child(const std::wstring& command_line, HANDLE input, HANDLE output,
         started = StartedProcess{info.hProcess, info.hThread, info.dwProcessId};
     }
     return created;
+}
+
+// The text-mode stream's translation: each LF goes out as CR LF, so that
+// write()'s bytes are the bytes a text-mode stream on the pipe would carry.
+// Fills out with the translation of data from at on, up to about piece_size
+// bytes, and returns how much of data it took.
+std::size_t translate_piece(const char* data, std::size_t size, std::size_t at, std::string& out) {
+    out.clear();
+    std::size_t taken = 0;
+    while (at + taken < size && out.size() + 2 <= piece_size) {
+        const char c = data[at + taken++];
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return taken;
 }
 
 }  // namespace
@@ -255,21 +271,6 @@ std::FILE* ChildProcess::input() {
     return state_->stream;
 }
 
-// The text-mode stream's translation: each LF goes out as CR LF, so that
-// write()'s bytes are the bytes a text-mode stream on the pipe would carry.
-// Fills out with the translation of data from at on, up to about piece_size
-// bytes, and returns how much of data it took.
-static std::size_t translate_piece(const char* data, std::size_t size, std::size_t at, std::string& out) {
-    out.clear();
-    std::size_t taken = 0;
-    while (at + taken < size && out.size() + 2 <= piece_size) {
-        const char c = data[at + taken++];
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return taken;
-}
-
 // Tries pieces while the pipe takes them. A full pipe is waited for in
 // pauses that double up to longest_pause_ms, each a wait on the child, so
 // that a child that ends meanwhile is seen at once; any progress restarts
@@ -334,7 +335,7 @@ std::optional<ChildExit> ChildProcess::ended() {
     if (!s.exit && ::WaitForSingleObject(s.process, 0) == WAIT_OBJECT_0) {
         DWORD code = 0;
         ::GetExitCodeProcess(s.process, &code);
-        s.exit = ChildExit{false, static_cast<int>(code)};
+        s.exit = ChildExit{false, static_cast<int>(code), std::string()};
     }
     return s.exit;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
-#include "platform/program_search_win32.h"
+#include "platform/program_lookup_win32.h"
 
 namespace KORVEL::platform {
 

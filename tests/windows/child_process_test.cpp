@@ -137,6 +137,17 @@ TEST_F(ChildProcessTest, EndedReportsTheExitStatusAndTheMessageIsAppended) {
     }
 }
 
+// Without an error file the child's error output goes to the NUL device.
+TEST_F(ChildProcessTest, AnEmptyErrorFileSendsTheErrorOutputNowhere) {
+    EnvironmentVariable message("KORVEL_STANDIN_STDERR", "said to nobody");
+    EnvironmentVariable exit("KORVEL_STANDIN_EXIT", "5");
+    auto child = ChildProcess::start(command(), "", true);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(child->wait_until(in_seconds(20)));
+    EXPECT_EQ(child->ended()->code, 5);
+    EXPECT_FALSE(fs::exists(error_path));
+}
+
 TEST_F(ChildProcessTest, ARunningChildHasNotEndedUntilItExits) {
     auto child = start();
     ASSERT_NE(child, nullptr);

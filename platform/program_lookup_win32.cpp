@@ -1,4 +1,4 @@
-#include "platform/program_search_win32.h"
+#include "platform/program_lookup_win32.h"
 
 #include <windows.h>
 
@@ -13,11 +13,6 @@
 namespace KORVEL::platform {
 
 namespace {
-
-std::wstring wide(const std::string& narrow) {
-    const std::u16string text = narrow_to_utf16(narrow);
-    return std::wstring(text.begin(), text.end());
-}
 
 // Splits a list such as PATH or PATHEXT at its semicolons; quotes around an
 // entry (a PATH folder may be quoted) are dropped, empty entries left out.
@@ -115,6 +110,11 @@ std::optional<std::string> judged_program(const std::string& line) {
 }
 
 }  // namespace
+
+std::wstring wide(const std::string& narrow) {
+    const std::u16string text = narrow_to_utf16(narrow);
+    return std::wstring(text.begin(), text.end());
+}
 
 bool file_exists(const std::string& path) {
     try {

@@ -1,5 +1,5 @@
-#ifndef KORVEL_PLATFORM_PROGRAM_SEARCH_WIN32_H
-#define KORVEL_PLATFORM_PROGRAM_SEARCH_WIN32_H
+#ifndef KORVEL_PLATFORM_PROGRAM_LOOKUP_WIN32_H
+#define KORVEL_PLATFORM_PROGRAM_LOOKUP_WIN32_H
 
 // Finding programs as cmd.exe finds them; Windows only.
 
@@ -7,6 +7,10 @@
 #include <string>
 
 namespace KORVEL::platform {
+
+// Narrow text (the ANSI code page) as a Windows wide string; throws
+// std::runtime_error for text that is not valid in the code page.
+std::wstring wide(const std::string& narrow);
 
 // Whether path (ANSI code page) names an existing file, not a folder.
 bool file_exists(const std::string& path);
