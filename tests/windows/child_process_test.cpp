@@ -137,6 +137,21 @@ TEST_F(ChildProcessTest, EndedReportsTheExitStatusAndTheMessageIsAppended) {
     }
 }
 
+// The child appends to its error file: once the host has emptied the file
+// (as it does to keep it small), the child's next line starts at its
+// beginning rather than at the old end, behind a gap of NUL bytes.
+TEST_F(ChildProcessTest, TheChildAppendsToItsErrorFileEvenAfterTheHostEmptiedIt) {
+    auto child = start();
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->write("print \"first\"\n", 14, 30), WriteOutcome::written);
+    for (int i = 0; i < 1000 && read_file(error_path).empty(); ++i) ::Sleep(10);
+    ASSERT_EQ(read_file(error_path), "first\r\n");
+    fs::resize_file(error_path, 0);
+    ASSERT_EQ(child->write("print \"second\"\n", 15, 30), WriteOutcome::written);
+    EXPECT_EQ(finish(*child)->code, 0);
+    EXPECT_EQ(read_file(error_path), "second\r\n");
+}
+
 // Without an error file the child's error output goes to the NUL device.
 TEST_F(ChildProcessTest, AnEmptyErrorFileSendsTheErrorOutputNowhere) {
     EnvironmentVariable message("KORVEL_STANDIN_STDERR", "said to nobody");
