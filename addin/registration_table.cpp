@@ -1,4 +1,5 @@
-// The eight worksheet functions as xlAutoOpen registers them, in this order.
+// The worksheet functions as xlAutoOpen registers them, in this order: the
+// eight of the plot's life and commands, then PlotMessages.
 // Filled during static initialisation; all entries live in this one file so
 // that their order is the order of definition.
 #include "xlkit/xlf_func_desc.h"
@@ -48,5 +49,8 @@ XlfRegistration plot_vec{XlfFuncDesc("xlPlotVec", "PlotVec", "Plot vectors or sa
                                       {"Vec4", "Vector of double []"},
                                       {"Vec5", "Vector of double []"},
                                       {"Vec6", "Vector of double []"}})};
+
+XlfRegistration plot_messages{XlfFuncDesc("xlPlotMessages", "PlotMessages", "gnuplot messages since the last call",
+                                          category, {{"handle", handle_optional}})};
 
 }  // namespace

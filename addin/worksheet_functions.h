@@ -1,7 +1,7 @@
 #ifndef KORVEL_ADDIN_WORKSHEET_FUNCTIONS_H
 #define KORVEL_ADDIN_WORKSHEET_FUNCTIONS_H
 
-// The eight worksheet functions, exported under these plain names. Each takes
+// The worksheet functions, exported under these plain names. Each takes
 // one Excel value per registered argument (XLOPER under the version-4
 // interface, XLOPER12 under version 12) and returns the cell's value, which
 // lives in the kit's temporary memory until the next call.
@@ -20,5 +20,6 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCommand_label(LPXLFOPER handle, LPXLFOPER
                                                      LPXLFOPER style);
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotVec(LPXLFOPER handle, LPXLFOPER file, LPXLFOPER vec1, LPXLFOPER vec2,
                                            LPXLFOPER vec3, LPXLFOPER vec4, LPXLFOPER vec5, LPXLFOPER vec6);
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotMessages(LPXLFOPER handle);
 
 #endif

@@ -40,7 +40,7 @@ std::string read_exchange_file(const std::string& path) {
 
 std::string next_marker() {
     static unsigned long serial = 0;
-    return query_marker_stem() + "-" + std::to_string(++serial);
+    return query_marker_stem() + "-" + std::to_string(++serial) + ":";
 }
 
 }  // namespace
@@ -49,9 +49,10 @@ const std::string& query_marker_stem() {
     static const std::string stem = [] {
         std::random_device seed;
         std::mt19937_64 pick((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
-        char text[40];
-        std::snprintf(text, sizeof text, "korvel-%016llx%08x", static_cast<unsigned long long>(pick()),
-                      static_cast<unsigned>(seed()));
+        // Short, since gnuplot reads every byte of it one at a time; random
+        // enough that nothing gnuplot prints by chance starts with it.
+        char text[16];
+        std::snprintf(text, sizeof text, "k%08llx", static_cast<unsigned long long>(pick() & 0xffffffffULL));
         return std::string(text);
     }();
     return stem;
@@ -59,39 +60,40 @@ const std::string& query_marker_stem() {
 
 std::vector<std::string> value_query_lines(const std::string& exchange_path, const std::vector<const char*>& names,
                                            const char* format, const std::string& marker) {
-    const std::string conversion = escape_double_quoted("%" + text_or_empty(format));
-    const std::string marker_line = "print \"" + marker + "\"";
+    // gnuplot reads its input a byte at a time, so every byte of these
+    // lines costs it: they are as short as they can be and still be safe.
+    const std::string conversion = escape_double_quoted(marker + "%" + text_or_empty(format));
+    const std::string undefined = "print \"" + marker + no_value_text + "\"";
     std::vector<std::string> lines;
     // The frame goes to gnuplot's error output: "set print" alone sends
     // print there, ending whatever set print the user had.
-    lines.push_back("set print");
-    lines.push_back("print \"" + marker + "{\"");
-    lines.push_back("set print \"" + escape_double_quoted(exchange_path) + "\"");
-    lines.push_back("reset errors");
+    lines.push_back("set print;print \"" + marker + "{\";set print \"" + escape_double_quoted(exchange_path) +
+                    "\";reset errors");
     for (const char* name : names) {
         const std::string quoted = "\"" + escape_double_quoted(text_or_empty(name)) + "\"";
-        lines.push_back("if (exists(" + quoted + ")) { print sprintf(\"" + conversion + "\", value(" + quoted +
-                        ")) } else { print \"" + no_value_text + "\" }");
+        lines.push_back("if(exists(" + quoted + ")){print sprintf(\"" + conversion + "\",value(" + quoted + "))}else{" +
+                        undefined + "}");
         // sprintf of a text with a number conversion (or the reverse) is an
-        // error that prints nothing; this line prints the marker instead.
-        lines.push_back(std::string("if (GPVAL_ERRNO != 0) { print \"") + no_value_text + "\"; reset errors }");
-        lines.push_back(marker_line);
+        // error that prints nothing and ends its line; this one prints the
+        // undefined answer instead.
+        lines.push_back("if(GPVAL_ERRNO){" + undefined + ";reset errors}");
     }
-    lines.push_back("print \"" + marker + "!\"");
-    lines.push_back("set print");
-    lines.push_back("print \"" + marker + "}\"");
+    lines.push_back("print \"" + marker + "!\";set print;print \"" + marker + "}\"");
     return lines;
 }
 
 std::optional<std::vector<std::string>> parse_answers(const std::string& text, std::size_t count,
                                                       const std::string& marker) {
-    const std::string separator = "\n" + marker + "\n";
+    // Each answer is one print that begins with the marker; print ends it
+    // with a line feed, which is the next separator's first character.
+    const std::string separator = "\n" + marker;
+    if (text.compare(0, marker.size(), marker) != 0) {
+        return std::nullopt;
+    }
     std::vector<std::string> answers;
     answers.reserve(count);
-    std::size_t at = 0;
+    std::size_t at = marker.size();
     for (std::size_t i = 0; i < count; ++i) {
-        // print ends each answer with a line feed, so the separator's first
-        // line feed is the answer's own; an empty answer is that alone.
         const std::size_t found = text.find(separator, at);
         if (found == std::string::npos) {
             return std::nullopt;
@@ -99,7 +101,7 @@ std::optional<std::vector<std::string>> parse_answers(const std::string& text, s
         answers.push_back(text.substr(at, found - at));
         at = found + separator.size();
     }
-    if (text.compare(at, std::string::npos, marker + "!\n") != 0) {
+    if (text.compare(at, std::string::npos, "!\n") != 0) {
         return std::nullopt;
     }
     return answers;
@@ -122,9 +124,14 @@ std::vector<std::string> ask_gnuplot(GnuplotProcess& process, const std::vector<
     platform::FolderWatch& watch = process.folder_watch();
     watch.reset();
     const std::string marker = next_marker();
+    // One write for all of them.
+    std::string lines;
     for (const std::string& line : value_query_lines(exchange_path, names, format, marker)) {
-        send_line(&process, line);
+        lines += line;
+        lines += '\n';
     }
+    lines.pop_back();
+    send_line(&process, lines);
     if (process.last_send_stalled()) {
         return missing;  // the lines did not all get through; no answer can come
     }

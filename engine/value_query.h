@@ -10,10 +10,10 @@ namespace KORVEL {
 class GnuplotProcess;
 
 // The lines that make gnuplot print the values of names, formatted by
-// sprintf("%" + format), into the exchange file: each answer followed by a
-// line holding marker, and the line marker + "!" last, so that answers
-// holding line breaks stay whole and a finished file tells itself apart
-// from an unfinished or older one. No shell is involved and each name is
+// sprintf("%" + format), into the exchange file: each answer printed with
+// marker in front, and marker + "!" last, so that answers holding line
+// breaks stay whole and a finished file tells itself apart from an
+// unfinished or older one. No shell is involved and each name is
 // only ever passed to exists() and value(), so neither a name nor a value
 // can become a command. A value that gnuplot cannot format still yields a
 // "0000" answer, which keeps every answer at its name's index. The lines

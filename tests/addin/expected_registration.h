@@ -1,7 +1,7 @@
 #ifndef KORVEL_TESTS_ADDIN_EXPECTED_REGISTRATION_H
 #define KORVEL_TESTS_ADDIN_EXPECTED_REGISTRATION_H
 
-// What Excel must receive for each of the eight functions, in order, written
+// What Excel must receive for each of the nine functions, in order, written
 // out independently of the add-in's own table; and the check of one host's
 // registration record against it.
 
@@ -39,11 +39,12 @@ inline const std::vector<ExpectedFunction>& expected_functions() {
         {"xlPlotVec", "PlotVec", "handle, file, Vec1, Vec2, Vec3, Vec4, Vec5, Vec6", "Plot vectors or save on file",
          {"Plot handle [Optional]", "if present,save on file []", "Vector of double", "Vector of double []",
           "Vector of double []", "Vector of double []", "Vector of double []", "Vector of double []"}},
+        {"xlPlotMessages", "PlotMessages", "handle", "gnuplot messages since the last call", {"Plot handle [Optional]"}},
     };
     return table;
 }
 
-// Checks the host's record of xlfRegister calls: exactly the eight functions
+// Checks the host's record of xlfRegister calls: exactly the nine functions
 // in order, each as a worksheet function of value letters only.
 inline void expect_registration(const xlhost::Host& host, const std::string& module) {
     const char letter = host.mode() == xlhost::Mode::excel12 ? 'Q' : 'P';

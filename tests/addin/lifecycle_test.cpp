@@ -195,7 +195,7 @@ TEST(Wizard, AnswersWithoutDoingAnything) {
     book.from("C5");
     book.host().set_wizard_open(true);
     for (const char* function : {"PlotCreate", "PlotPermanent", "PlotRemove", "PlotCurrentDir", "PlotCommand",
-                                 "PlotCommand_arrow", "PlotCommand_label", "PlotVec"}) {
+                                 "PlotCommand_arrow", "PlotCommand_label", "PlotVec", "PlotMessages"}) {
         EXPECT_EQ(book.call(function), "Called from wizard") << function;
     }
     EXPECT_EQ(book.host().callback_count(89), 0u);  // not even the caller was asked

@@ -1,4 +1,4 @@
-// Opening the add-in registers the eight functions under either interface;
+// Opening the add-in registers the nine functions under either interface;
 // closing it keeps the plots.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using namespace korvel_test;
 
 class Registration : public ::testing::TestWithParam<Mode> {};
 
-TEST_P(Registration, EightFunctionsInOrder) {
+TEST_P(Registration, NineFunctionsInOrder) {
     Workbook book(GetParam(), true);
     EXPECT_EQ(book.opened(), 1);
     expect_registration(book.host(), KORVEL_LIBRARY_PATH);
@@ -31,7 +31,7 @@ TEST_P(Registration, AFunctionExcelRefusesDoesNotStopTheOthers) {
     xlhost::Host host(KORVEL_LIBRARY_PATH, GetParam());
     host.fail_next(149, 32);  // Excel refuses the first registration
     EXPECT_EQ(host.auto_open(), 1);
-    // The refused call is not carried out; the seven after it are.
+    // The refused call is not carried out; the eight after it are.
     EXPECT_EQ(host.callback_count(149), expected_functions().size());
     ASSERT_EQ(host.registrations().size(), expected_functions().size() - 1);
     for (std::size_t i = 0; i < host.registrations().size(); ++i) {

@@ -96,6 +96,9 @@ std::string read_file(const fs::path& path) {
 // (start-up lines included): gnuplot's place is taken by cat into a file.
 std::string through_pipe(const std::vector<const Values*>& columns, const fs::path& capture) {
     KORVEL::set_path_exe("cat > '" + capture.string() + "'");
+    // cat may take long to write a large block on a loaded machine; the
+    // close must wait for it rather than end it at the usual bound.
+    KORVEL::set_time_limits(600, 30, 10);
     {
         KORVEL::Plot plot;
         const Values none;

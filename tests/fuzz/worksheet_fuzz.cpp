@@ -1,4 +1,4 @@
-// The eight worksheet functions of the built add-in, loaded by the Excel host
+// The worksheet functions of the built add-in, loaded by the Excel host
 // emulator (version 12) and called with fuzzed values from fuzzed cells, in
 // fuzzed order, with handles that earlier calls returned, mutated or not.
 // gnuplot is a sink ("cat > /dev/null"), so no value query is ever answered.
@@ -34,10 +34,6 @@ using xlhost::Value;
 
 namespace {
 
-// Set while the add-in runs: its value queries then skip the fixed wait,
-// which only gives a real gnuplot time to answer.
-bool in_worksheet_call = false;
-
 struct Function {
     const char* name;
     int arguments;
@@ -46,6 +42,7 @@ struct Function {
 const Function functions[] = {
     {"PlotCreate", 5},        {"PlotPermanent", 2},     {"PlotRemove", 1},        {"PlotCurrentDir", 1},
     {"PlotCommand", 2},       {"PlotCommand_arrow", 3}, {"PlotCommand_label", 4}, {"PlotVec", 8},
+    {"PlotMessages", 1},
 };
 
 void fail(const std::string& why) {
@@ -155,13 +152,11 @@ private:
             args[1] = Value::boolean(false);
         }
         Value shown;
-        in_worksheet_call = true;
         try {
             shown = host_.call(f.name, args);
         } catch (const xlhost::HostError& e) {
             fail(std::string(f.name) + " broke Excel's rules: " + e.what());
         }
-        in_worksheet_call = false;
         if (host_.outstanding() != 0) fail(std::string(f.name) + " kept a value Excel handed out");
         if (shown.kind == Value::Kind::text && shown.text_value.find('@') != std::string::npos) {
             seen_.insert(shown.text_value);
@@ -181,12 +176,10 @@ private:
                 }
             }
         }
-        in_worksheet_call = true;
         for (const std::string& key : keys) {
             const Value r = host_.call("PlotRemove", {Value::text("x@" + key + "@0")});
             if (std::getenv("KORVEL_FUZZ_VERBOSE")) std::fprintf(stderr, "remove [%s] -> %s\n", key.c_str(), r.describe().c_str());
         }
-        in_worksheet_call = false;
         host_.check();
     }
 
@@ -221,11 +214,6 @@ xlhost::Host* host = nullptr;
 
 }  // namespace
 
-extern "C" int nanosleep(const timespec* wanted, timespec* left) {
-    if (in_worksheet_call) return 0;
-    return static_cast<int>(::syscall(SYS_nanosleep, wanted, left));
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static std::string temp = [] {
         char folder[] = "/tmp/korvel-worksheet-fuzz-XXXXXX";
@@ -234,6 +222,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }();
     KORVEL::set_path_temp(temp);
     KORVEL::set_path_exe("cat > /dev/null");
+    // The sink never answers: a query gives up after a few milliseconds.
+    KORVEL::set_time_limits(2, 2, 0.003);
     host = new xlhost::Host(KORVEL_LIBRARY_PATH, xlhost::Mode::excel12);
     if (host->auto_open() != 1) fail("xlAutoOpen failed");
     return 0;

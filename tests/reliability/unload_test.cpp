@@ -111,7 +111,9 @@ int play_host_with_stuck_plots(const fs::path& folder) {
     host.set_caller(xlhost::Caller::cell(0x12345678, 0, 1));
     // A kept gnuplot with a window: -persist keeps it once its input ends.
     const std::string kept = host.call("PlotCreate", {xlhost::Value::text("Kept"), xlhost::Value::boolean(true)}).text_value;
-    host.call("PlotCommand", {xlhost::Value::text(kept), xlhost::Value::text("plot sin(x)")});
+    const std::string drawn = host.call("PlotCommand", {xlhost::Value::text(kept), xlhost::Value::text("plot sin(x)")}).text_value;
+    // A round trip: the window is open once gnuplot answers.
+    std::ofstream(folder / "kept-answered") << host.call("PlotCurrentDir", {xlhost::Value::text(drawn)}).text_value;
     wait_for_gnuplots(stuck_plots + 1);
     std::ofstream(folder / "exiting");
     std::exit(0);
@@ -146,7 +148,8 @@ TEST(Unload, StuckPlotsAtExitShareOneDeadline) {
     EXPECT_LT(exit_took, 15.0) << "each stuck gnuplot got a bound of its own (20 x 2 s)";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<int> left = live_gnuplots();
-    EXPECT_EQ(left.size(), 1u) << "only the kept gnuplot may outlive the host";
+    EXPECT_EQ(left.size(), 1u) << "only the kept gnuplot may outlive the host; it answered "
+                               << read_all(folder / "kept-answered");
     EXPECT_TRUE(descendants_named("sleep").empty());
     end_processes(left);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -23,6 +23,7 @@ const Expected table[] = {
     {"xlPlotRemove", "PlotRemove", 1},        {"xlPlotCurrentDir", "PlotCurrentDir", 1},
     {"xlPlotCommand", "PlotCommand", 2},      {"xlPlotCommand_arrow", "PlotCommand_arrow", 3},
     {"xlPlotCommand_label", "PlotCommand_label", 4}, {"xlPlotVec", "PlotVec", 8},
+    {"xlPlotMessages", "PlotMessages", 1},
 };
 
 // "name@key@version" -> version
@@ -30,7 +31,7 @@ std::string version_of(const std::string& handle) { return handle.substr(handle.
 
 }  // namespace
 
-TEST_P(AddinTest, RegistersTheEightFunctionsWithTheModesLetters) {
+TEST_P(AddinTest, RegistersTheNineFunctionsWithTheModesLetters) {
     const auto& regs = host->registrations();
     ASSERT_EQ(regs.size(), std::size(table));
     const char letter = v12() ? 'Q' : 'P';

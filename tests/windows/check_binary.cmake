@@ -39,7 +39,7 @@ endforeach()
 
 set(excel_entries xlAutoOpen xlAutoClose xlAddInManagerInfo12 xlAddInManagerInfo
   xlPlotCreate xlPlotPermanent xlPlotRemove xlPlotCurrentDir xlPlotCommand
-  xlPlotCommand_arrow xlPlotCommand_label xlPlotVec)
+  xlPlotCommand_arrow xlPlotCommand_label xlPlotVec xlPlotMessages)
 foreach(name IN LISTS excel_entries)
   if(NOT name IN_LIST exports)
     string(APPEND failures "${name} is not exported under its plain name\n")

@@ -2,12 +2,14 @@
 //
 // Every byte read on standard input is appended to the file named by
 // KORVEL_STANDIN_LOG. The value-query lines that Korvel sends are answered as
-// gnuplot answers them: "set print" opens and closes the answer file, and each
-// query line prints the value of a variable from the table in the file named
-// by KORVEL_STANDIN_VARS (lines name=value; a value in double quotes is a text,
-// anything else a number), and `print "text"` prints the text there (or, with
-// no set print file, on its error output, as gnuplot does). GPVAL_PWD is the stand-in's working folder, which
-// "cd '...'" changes. "exit" or "quit" ends it, as does the end of its input.
+// gnuplot answers them: commands split at semicolons; "set print" opens and
+// closes the answer file; each query line prints the value of a variable from
+// the table in the file named by KORVEL_STANDIN_VARS (lines name=value; a
+// value in double quotes is a text, anything else a number); `print "text"`
+// prints the text there (or, with no set print file, on its error output, as
+// gnuplot does); a value it cannot format is an error that ends the line and
+// that `if(GPVAL_ERRNO){...}` sees. GPVAL_PWD is the stand-in's working
+// folder, which "cd '...'" changes. "exit" or "quit" ends it, as does the end of its input.
 //
 // Tests that need a gnuplot that misbehaves set these as well (all unset by
 // default, and then it behaves as above):
@@ -32,6 +34,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -115,68 +118,148 @@ public:
         if (line == "exit" || line == "quit") {
             return false;
         }
-        std::string::size_type at = 0;
-        if (expect(line, at, "set print ")) {
-            if (const auto path = read_quoted(line, at)) {
-                close_print();
-                print_file_ = std::fopen(path->c_str(), "w");
-            }
-        } else if (line == "set print") {
-            close_print();
-        } else if (expect(line, at, "print ")) {
-            if (const auto text = read_quoted(line, at)) {
-                print(*text);
-            }
-        } else if (line == "reset errors") {
-            error_ = false;
-        } else if (line == "if (GPVAL_ERRNO != 0) { print \"0000\"; reset errors }") {
-            if (error_) {
-                print("0000");
-                error_ = false;
-            }
-        } else if (expect(line, at, "cd ")) {
-            if (const auto folder = read_quoted(line, at)) {
-                std::error_code ignored;
-                std::filesystem::current_path(*folder, ignored);
-                error_ = static_cast<bool>(ignored);
-            }
-        } else {
-            answer_query(line);
-        }
+        run_commands(line);
         return true;
     }
 
     ~Standin() { close_print(); }
 
 private:
-    // if (exists("N")) { print sprintf("%F", value("N")) } else { print "0000" }
-    void answer_query(const std::string& line) {
-        std::string::size_type at = 0;
-        if (!expect(line, at, "if (exists(")) {
-            return;
+    // The commands of a line or a block, split at the semicolons that stand
+    // outside quotes and braces.
+    static std::vector<std::string> split_commands(const std::string& text) {
+        std::vector<std::string> commands;
+        std::string current;
+        int depth = 0;
+        char quote = 0;
+        for (std::string::size_type i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (quote != 0) {
+                current += c;
+                if (c == '\\' && quote == '"' && i + 1 < text.size()) {
+                    current += text[++i];
+                } else if (c == quote) {
+                    quote = 0;
+                }
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '{') {
+                ++depth;
+            } else if (c == '}') {
+                --depth;
+            } else if (c == ';' && depth == 0) {
+                commands.push_back(current);
+                current.clear();
+                continue;
+            }
+            current += c;
         }
+        commands.push_back(current);
+        return commands;
+    }
+
+    // Runs each command; an error ends the rest of the line, as in gnuplot.
+    void run_commands(const std::string& text) {
+        for (std::string command : split_commands(text)) {
+            while (!command.empty() && command.front() == ' ') command.erase(0, 1);
+            while (!command.empty() && command.back() == ' ') command.pop_back();
+            if (!run_command(command)) {
+                return;
+            }
+        }
+    }
+
+    // The text between the braces that open at text[at]; moves at past them.
+    static std::optional<std::string> read_block(const std::string& text, std::string::size_type& at) {
+        if (at >= text.size() || text[at] != '{') {
+            return std::nullopt;
+        }
+        int depth = 0;
+        char quote = 0;
+        for (std::string::size_type i = at; i < text.size(); ++i) {
+            const char c = text[i];
+            if (quote != 0) {
+                if (c == '\\' && quote == '"') {
+                    ++i;
+                } else if (c == quote) {
+                    quote = 0;
+                }
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '{') {
+                ++depth;
+            } else if (c == '}' && --depth == 0) {
+                const std::string inside = text.substr(at + 1, i - at - 1);
+                at = i + 1;
+                return inside;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // False when the command is an error (which ends its line).
+    bool run_command(const std::string& command) {
+        std::string::size_type at = 0;
+        if (expect(command, at, "set print ")) {
+            if (const auto path = read_quoted(command, at)) {
+                close_print();
+                print_file_ = std::fopen(path->c_str(), "w");
+            }
+        } else if (command == "set print") {
+            close_print();
+        } else if (expect(command, at, "print ")) {
+            if (const auto text = read_quoted(command, at)) {
+                print(*text);
+            }
+        } else if (command == "reset errors") {
+            error_ = false;
+        } else if (expect(command, at, "if(GPVAL_ERRNO)")) {
+            if (const auto body = read_block(command, at); body && error_) {
+                run_commands(*body);
+            }
+        } else if (expect(command, at, "cd ")) {
+            if (const auto folder = read_quoted(command, at)) {
+                std::error_code ignored;
+                std::filesystem::current_path(*folder, ignored);
+                error_ = static_cast<bool>(ignored);
+            }
+        } else if (expect(command, at, "if(exists(")) {
+            return answer_query(command, at);
+        }
+        return true;
+    }
+
+    // if(exists("N")){print sprintf("FORMAT",value("N"))}else{...}
+    bool answer_query(const std::string& line, std::string::size_type at) {
         const auto name = read_quoted(line, at);
-        if (!name || !expect(line, at, ")) { print sprintf(")) {
-            return;
+        if (!name || !expect(line, at, ")){print sprintf(")) {
+            return true;
         }
         const auto format = read_quoted(line, at);
-        if (!format || !expect(line, at, ", value(")) {
-            return;
+        if (!format || !expect(line, at, ",value(")) {
+            return true;
         }
         const auto same_name = read_quoted(line, at);
-        if (!same_name || !expect(line, at, ")) } else { print \"0000\" }") || at != line.size()) {
-            return;
+        if (!same_name || !expect(line, at, "))}else")) {
+            return true;
+        }
+        const auto otherwise = read_block(line, at);
+        if (!otherwise || at != line.size()) {
+            return true;
         }
         const std::optional<Variable> value = lookup(*name);
         if (!value) {
-            print("0000");
-            return;
+            run_commands(*otherwise);
+            return true;
         }
         if (const auto text = format_value(*format, *value)) {
             print(*text);
-        } else {
-            error_ = true;  // gnuplot prints nothing for a value it cannot format
+            return true;
         }
+        error_ = true;  // gnuplot prints nothing for a value it cannot format
+        return false;
     }
 
     std::optional<Variable> lookup(const std::string& name) const {

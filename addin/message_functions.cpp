@@ -1,0 +1,42 @@
+// PlotMessages: what gnuplot said, shown in the sheet.
+#include "addin/argument_rules.h"
+#include "addin/cell_text_fit.h"
+#include "addin/frame.h"
+#include "addin/worksheet_functions.h"
+#include "engine/korvel_export.h"
+#include "registry/plot_registry.h"
+
+namespace KORVEL {
+
+namespace {
+
+// gnuplot's messages since the last call, cut to what a cell holds; it
+// works on an ended plot too, which shows its last words. The version stays.
+std::string plot_messages(const XlfOper& handle_arg) {
+    const std::string handle = required_text(handle_arg, "#Err: no handle");
+    const ResolvedHandle target = plot_registry().resolve_handle(handle, "#Err: can't find Plot: ");
+    return fit_lines_to_cell(target.entry->plot->messages(), XlfExcel::instance().excel12());
+}
+
+}  // namespace
+
+}  // namespace KORVEL
+
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotMessages(LPXLFOPER handle) {
+    return KORVEL::worksheet_frame(KORVEL::plot_messages, handle);
+}
+
+// For the workbook runner: the messages of the plot a handle names, without
+// taking them from the workbook's own PlotMessages cells. The text lives
+// until the next call; null when the handle names no plot.
+extern "C" KORVEL_API const char* korvel_peek_plot_messages(const char* handle) {
+    static std::string text;
+    try {
+        const KORVEL::ResolvedHandle target =
+            KORVEL::plot_registry().resolve_handle(handle != nullptr ? handle : "", "");
+        text = target.entry->plot->peek_messages();
+        return text.c_str();
+    } catch (...) {
+        return nullptr;
+    }
+}
