@@ -75,6 +75,12 @@ protected:
         return ChildProcess::start(command(), error_path.string(), kill_with_host);
     }
 
+    // Waits (up to 20 s) until the stand-in has logged what it was sent so
+    // far: its start-up is over, and it reads.
+    void wait_until_reading() const {
+        for (int i = 0; i < 2000 && read_file(log_path).empty(); ++i) ::Sleep(10);
+    }
+
     // Closes the child's input and waits for it to end.
     static std::optional<ChildExit> finish(ChildProcess& child) {
         child.close_input();
@@ -197,11 +203,14 @@ TEST_F(ChildProcessTest, AChildThatStopsReadingStallsTheWriteAfterWhatItTook) {
     EnvironmentVariable limit("KORVEL_STANDIN_READ_LIMIT", "100000");
     auto child = start();
     ASSERT_NE(child, nullptr);
+    const std::string first = "reset\n";
+    ASSERT_EQ(child->write(first.data(), first.size(), 30), WriteOutcome::written);
+    wait_until_reading();
     const std::string data = lines(20000, 100);
     EXPECT_EQ(child->write(data.data(), data.size(), 0.5), WriteOutcome::stalled);
     const std::string taken = read_file(log_path);
     EXPECT_GE(taken.size(), 100000u);
-    EXPECT_TRUE(same_bytes(taken, crlf(data).substr(0, taken.size())));
+    EXPECT_TRUE(same_bytes(taken, crlf(first + data).substr(0, taken.size())));
     std::fputs("plot x\n", child->input());
     child->close_input();
     EXPECT_EQ(child->input(), nullptr);
@@ -209,19 +218,22 @@ TEST_F(ChildProcessTest, AChildThatStopsReadingStallsTheWriteAfterWhatItTook) {
     child->terminate();
 }
 
-// A slow but steady reader: the stand-in pauses 2 ms after each of 1000
-// lines of 1000 bytes. The pipe holds 256 KiB, so the write lasts while the
-// stand-in reads at least the 700 lines beyond that, 1.4 s or more: far
-// longer than the bound of 0.3 s, which only a pause without progress may
-// reach.
+// A slow but steady reader: the stand-in pauses 2 ms after each of 1500
+// lines of 1000 bytes. Once it reads (its start-up is no part of the
+// test), the pipe holds 256 KiB, so the write lasts while it reads at least
+// the 1230 lines beyond that, 2.4 s or more: far longer than the bound of
+// 1 s, which only a pause without progress may reach.
 TEST_F(ChildProcessTest, ASlowButSteadyReaderIsNeverCutOff) {
     EnvironmentVariable pause("KORVEL_STANDIN_PAUSE_MS", "2");
     auto child = start();
     ASSERT_NE(child, nullptr);
-    const std::string data = lines(1000, 1000);
-    EXPECT_EQ(child->write(data.data(), data.size(), 0.3), WriteOutcome::written);
+    const std::string first = "reset\n";
+    ASSERT_EQ(child->write(first.data(), first.size(), 30), WriteOutcome::written);
+    wait_until_reading();
+    const std::string data = lines(1500, 1000);
+    EXPECT_EQ(child->write(data.data(), data.size(), 1), WriteOutcome::written);
     EXPECT_EQ(finish(*child)->code, 0);
-    EXPECT_TRUE(same_bytes(read_file(log_path), crlf(data)));
+    EXPECT_TRUE(same_bytes(read_file(log_path), crlf(first + data)));
 }
 
 // terminate() ends the whole job: cmd and the program it started.
