@@ -17,7 +17,8 @@ CreateProcessWFunction create_process_w = &::CreateProcessW;
 
 namespace {
 
-// Room Korvel asks for in the pipe: about a second of data at gnuplot's pace.
+// Room Korvel asks for in the pipe, four times a Linux pipe's: a writer that
+// pauses on a full pipe finds it drained seldom, even by a quick reader.
 constexpr DWORD pipe_size = 256 * 1024;
 
 // Largest piece handed to one WriteFile. Wine writes a piece to a

@@ -18,7 +18,8 @@
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "host") == 0) {
-        auto child = KORVEL::platform::ChildProcess::start("\"" + std::string(argv[4]) + "\"", argv[3], std::strcmp(argv[2], "1") == 0);
+        const std::string program = "\"" + std::string(argv[4]) + "\"";
+        auto child = KORVEL::platform::ChildProcess::start(program, argv[3], std::strcmp(argv[2], "1") == 0);
         if (child == nullptr) return 2;
         std::printf("%ld\n", child->id());
         std::fflush(stdout);

@@ -313,8 +313,8 @@ BOOL WINAPI recording_create_process(LPCWSTR application, LPWSTR command_line, L
     seen.std_handles_inheritable = true;
     for (const HANDLE h : {startup->hStdInput, startup->hStdOutput, startup->hStdError}) {
         DWORD handle_flags = 0;
-        seen.std_handles_inheritable =
-            seen.std_handles_inheritable && ::GetHandleInformation(h, &handle_flags) && (handle_flags & HANDLE_FLAG_INHERIT);
+        const bool inheritable = ::GetHandleInformation(h, &handle_flags) && (handle_flags & HANDLE_FLAG_INHERIT);
+        seen.std_handles_inheritable = seen.std_handles_inheritable && inheritable;
     }
     return ::CreateProcessW(application, command_line, process, thread, inherit, flags, environment, folder, startup,
                             info);
