@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace KORVEL {
 
@@ -22,7 +23,10 @@ int whole_number_or_minus_one(const XlfOper& argument) {
 }
 
 std::vector<double> column_or_empty(const XlfOper& argument) {
-    return is_absent(argument) ? std::vector<double>() : argument.as_double_vector();
+    // gnuplot leaves a point out where a data field is "nan" and breaks its
+    // lines there, as Excel's charts do at empty cells and #N/A.
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+    return is_absent(argument) ? std::vector<double>() : argument.as_double_vector(gap);
 }
 
 std::string required_text(const XlfOper& argument, const char* absent_error) {

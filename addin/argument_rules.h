@@ -22,7 +22,8 @@ bool flag_or_false(const XlfOper& argument);
 // -1 when absent, else the argument as a number truncated toward zero.
 int whole_number_or_minus_one(const XlfOper& argument);
 
-// No numbers when absent, else the argument as a column of numbers.
+// No numbers when absent, else the argument as a column of numbers, with NaN
+// (which data rows write as "nan") for each empty cell in it and each #N/A.
 std::vector<double> column_or_empty(const XlfOper& argument);
 
 // The argument as text; throws absent_error (a "#Err: " text) when absent.

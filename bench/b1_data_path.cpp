@@ -1,5 +1,6 @@
 // B1, the data path: plot_Vectors into a pipe whose reader throws the data
-// away, against (a) fprintf("%f ") per value, (b) writing the identical bytes
+// away, against (a) one fprintf per value, "%e " below 0.001 in magnitude and
+// "%f " otherwise, as the rows are written, (b) writing the identical bytes
 // already formatted, and (c) gnuplot-iostream sending the same rows.
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <iomanip>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <boost/tuple/tuple.hpp>
 #include <gnuplot-iostream.h>
@@ -24,7 +26,8 @@ namespace {
 void fprintf_rows(std::FILE* pipe, const Columns& data) {
     for (std::size_t r = 0; r < data.rows; ++r) {
         for (std::size_t c = 0; c < data.used; ++c) {
-            std::fprintf(pipe, "%f ", data.column[c][r]);
+            const double v = data.column[c][r];
+            std::fprintf(pipe, c_format(v), v);
         }
         std::fputc('\n', pipe);
     }
@@ -33,7 +36,8 @@ void fprintf_rows(std::FILE* pipe, const Columns& data) {
 }
 
 // (c): gnuplot-iostream's send1d of the columns, set to the same fixed
-// notation with six decimals, so the rows carry the same text.
+// notation with six decimals, so the rows carry the same text except for
+// values below 0.001 in magnitude (it has no such rule).
 void iostream_rows(Gnuplot& gp, Columns& d) {
     auto& c = d.column;
     switch (d.used) {
@@ -79,36 +83,50 @@ int main(int argc, char** argv) {
     TempDir dir;
     const std::string capture = (dir.path() / "rows.txt").string();
     print_header("B1 data path: plot_Vectors into a draining pipe (target: ≥ 5× faster than (a))",
-                 {"columns × rows", "vs (a) fprintf \"%f \"", "vs (b) pre-formatted bytes", "vs (c) gnuplot-iostream",
-                  "Korvel MB/s", "bytes = (a)'s", "target"});
-    const std::size_t row_counts[] = {1000, 100000, 1000000};
-    const std::size_t column_counts[] = {1, 2, 6};
-    for (const std::size_t rows : row_counts) {
-        if (options.quick && rows > 1000) {
-            break;
+                 {"columns × rows", "vs (a) fprintf \"%e \" / \"%f \"", "vs (b) pre-formatted bytes",
+                  "vs (c) gnuplot-iostream", "Korvel MB/s", "bytes = (a)'s", "target"});
+    struct Size {
+        std::size_t used;
+        std::size_t rows;
+        Spread spread;
+    };
+    std::vector<Size> sizes;
+    for (const std::size_t rows : {std::size_t{1000}, std::size_t{100000}, std::size_t{1000000}}) {
+        for (const std::size_t used : {std::size_t{1}, std::size_t{2}, std::size_t{6}}) {
+            sizes.push_back({used, rows, Spread::ordinary});
         }
-        for (const std::size_t used : column_counts) {
-            Columns data = random_columns(used, rows);
-            const std::string block = printf_block(data);
-            auto& v = data.column;
-            const std::vector<Case> cases = {
-                {"korvel", [&] { plot.plot_Vectors(nullptr, v[0], v[1], v[2], v[3], v[4], v[5]); }},
-                {"fprintf", [&] { fprintf_rows(c_pipe, data); }},
-                {"bytes",
-                 [&] {
-                     std::fwrite(block.data(), 1, block.size(), bytes_pipe);
-                     std::fflush(bytes_pipe);
-                 }},
-                {"gnuplot-iostream", [&] { iostream_rows(gp, data); }},
-            };
-            const std::vector<double> t = median_seconds(cases, options);
-            const double speedup = t[1] / t[0];
-            const bool identical = same_bytes(data, block, capture, sink);
-            print_row({std::to_string(used) + " × 10^" + std::to_string(rows == 1000 ? 3 : rows == 100000 ? 5 : 6),
-                       times(speedup) + " faster", times(t[0] / t[2]) + " the time", times(t[3] / t[0]) + " faster",
-                       fixed(static_cast<double>(block.size()) / t[0] / 1e6, 0), identical ? "yes" : "NO",
-                       verdict(speedup >= 5.0 && identical)});
+    }
+    // Data in SI units, where most values take "%e".
+    const std::size_t si_rows = options.quick ? 1000 : 1000000;
+    for (const std::size_t used : {std::size_t{1}, std::size_t{2}, std::size_t{6}}) {
+        sizes.push_back({used, si_rows, Spread::si_units});
+    }
+    for (const Size& size : sizes) {
+        if (options.quick && size.rows > 1000) {
+            continue;
         }
+        Columns data = random_columns(size.used, size.rows, size.spread);
+        const std::string block = printf_block(data);
+        auto& v = data.column;
+        const std::vector<Case> cases = {
+            {"korvel", [&] { plot.plot_Vectors(nullptr, v[0], v[1], v[2], v[3], v[4], v[5]); }},
+            {"fprintf", [&] { fprintf_rows(c_pipe, data); }},
+            {"bytes",
+             [&] {
+                 std::fwrite(block.data(), 1, block.size(), bytes_pipe);
+                 std::fflush(bytes_pipe);
+             }},
+            {"gnuplot-iostream", [&] { iostream_rows(gp, data); }},
+        };
+        const std::vector<double> t = median_seconds(cases, options);
+        const double speedup = t[1] / t[0];
+        const bool identical = same_bytes(data, block, capture, sink);
+        const int power = size.rows == 1000 ? 3 : size.rows == 100000 ? 5 : 6;
+        print_row({std::to_string(size.used) + " × 10^" + std::to_string(power) +
+                       (size.spread == Spread::si_units ? ", SI units" : ""),
+                   times(speedup) + " faster", times(t[0] / t[2]) + " the time", times(t[3] / t[0]) + " faster",
+                   fixed(static_cast<double>(block.size()) / t[0] / 1e6, 0), identical ? "yes" : "NO",
+                   verdict(speedup >= 5.0 && identical)});
     }
     ::pclose(c_pipe);
     ::pclose(bytes_pipe);

@@ -115,31 +115,35 @@ int main(int argc, char** argv) {
         Workbook book;
         const xlhost::Value column = xlhost::Value::number_column({1, 2, 3});
         const int plots = options.quick ? 2 : 20;
-        std::vector<std::string> handles;
-        for (int i = 0; i < plots; ++i) {
-            book.host().set_caller(xlhost::Caller::cell(0x12345678, i, 0));
-            handles.push_back(book.call("PlotCreate"));
-            book.call("PlotCurrentDir", {text(handles.back())});  // gnuplot is up; the folder now known
-            handles.back() = book.call("PlotCommand", {text(handles.back()), text("cd '.'")});
-        }
+        // Fresh plots whose gnuplot is up (PlotMessages makes one round trip
+        // and leaves the folder unread), so the next call reads the folder.
+        auto fresh_plots = [&](int row_offset) {
+            std::vector<std::string> handles;
+            for (int i = 0; i < plots; ++i) {
+                book.host().set_caller(xlhost::Caller::cell(0x12345678, row_offset + i, 0));
+                handles.push_back(book.call("PlotCreate"));
+                book.host().call("PlotMessages", {text(handles.back())});
+            }
+            return handles;
+        };
         const SleepCount before = sleeps_so_far();
+        std::vector<std::string> handles = fresh_plots(0);
         int next = 0;
-        // A cd makes the folder unknown again, so each round's call reads it.
-        const Spread first_dir = spread_of(plots, [&] {
-            book.call("PlotCurrentDir", {text(handles[next++ % plots])});
-        });
-        for (std::string& h : handles) h = book.call("PlotCommand", {text(h), text("cd '.'")});
+        const Spread first_dir = spread_of(plots, [&] { book.call("PlotCurrentDir", {text(handles[next++])}); });
+        std::vector<std::string> more = fresh_plots(plots);
+        next = 0;
         const Spread vec = spread_of(plots, [&] {
-            std::string& h = handles[next++ % plots];
+            std::string& h = more[next++];
             h = book.call("PlotVec", {text(h), text("b4.dat"), column});
         });
         const long sleeps = sleeps_so_far().calls - before.calls;
         const bool met = sleeps == 0 && first_dir.median <= 0.003 && vec.median <= 0.003;
         all_met = all_met && met;
-        print_row({"PlotCurrentDir, folder unknown", ms(first_dir.median), ms(first_dir.p90), "", "", std::to_string(sleeps),
+        print_row({"PlotCurrentDir, first call", ms(first_dir.median), ms(first_dir.p90), "", "", std::to_string(sleeps),
                    verdict(met)});
         print_row({"PlotVec into a file, folder unknown", ms(vec.median), ms(vec.p90), "", "", "", verdict(met)});
         for (const std::string& h : handles) book.call("PlotRemove", {text(h)});
+        for (const std::string& h : more) book.call("PlotRemove", {text(h)});
         book.host().check();
     }
     print_row({"all of the above", "", "", "", "", "", verdict(all_met)});

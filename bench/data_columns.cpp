@@ -1,23 +1,33 @@
 #include "data_columns.h"
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 
 namespace korvel_bench {
 
-Columns random_columns(std::size_t used, std::size_t rows, std::uint64_t seed) {
+Columns random_columns(std::size_t used, std::size_t rows, Spread spread, std::uint64_t seed) {
     Columns columns;
     columns.used = used;
     columns.rows = rows;
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> value(-1000.0, 1000.0);
+    std::uniform_real_distribution<double> decades(-12.0, 3.0);
     for (std::size_t c = 0; c < used; ++c) {
         columns.column[c].resize(rows);
         for (double& v : columns.column[c]) {
-            v = value(random);
+            if (spread == Spread::ordinary) {
+                v = value(random);
+            } else {
+                v = ((random() & 1) != 0 ? -1.0 : 1.0) * std::pow(10.0, decades(random));
+            }
         }
     }
     return columns;
+}
+
+const char* c_format(double value) {
+    return value != 0 && std::fabs(value) < 0.001 ? "%e " : "%f ";
 }
 
 std::string printf_block(const Columns& columns) {
@@ -26,7 +36,8 @@ std::string printf_block(const Columns& columns) {
     char text[400];
     for (std::size_t r = 0; r < columns.rows; ++r) {
         for (std::size_t c = 0; c < columns.used; ++c) {
-            block.append(text, static_cast<std::size_t>(std::snprintf(text, sizeof text, "%f ", columns.column[c][r])));
+            const double v = columns.column[c][r];
+            block.append(text, static_cast<std::size_t>(std::snprintf(text, sizeof text, c_format(v), v)));
         }
         block += '\n';
     }

@@ -16,11 +16,21 @@ struct Columns {
     std::size_t rows = 0;
 };
 
-// Values spread over the magnitudes plotted data usually has (uniform in
-// [-1000, 1000)), reproducible from the seed.
-Columns random_columns(std::size_t used, std::size_t rows, std::uint64_t seed = 7);
+// How the random values spread: over the magnitudes plotted data usually has
+// (uniform in [-1000, 1000)), or over those of measurements in SI units
+// (log-uniform magnitudes from 1e-12 to 1e3, either sign: four in five are
+// below 0.001).
+enum class Spread { ordinary, si_units };
 
-// The block of inline data that C's "%f " per value gives: every row, then "e\n".
+// Random columns, reproducible from the seed.
+Columns random_columns(std::size_t used, std::size_t rows, Spread spread = Spread::ordinary, std::uint64_t seed = 7);
+
+// The C format that data rows use for value: "%e " for finite non-zero
+// magnitudes below 0.001, "%f " for every other value.
+const char* c_format(double value);
+
+// The block of inline data that C's printf with c_format per value gives:
+// every row, then "e\n".
 std::string printf_block(const Columns& columns);
 
 }  // namespace korvel_bench

@@ -5,19 +5,26 @@
 
 namespace KORVEL {
 
-ErrorOutput::ErrorOutput(std::string path, std::string frame_stem)
-    : path_(std::move(path)), frame_stem_(std::move(frame_stem)) {}
+ErrorOutput::ErrorOutput(std::string path) : path_(std::move(path)) {}
 
-void ErrorOutput::take_line(const std::string& line) {
-    if (line.compare(0, frame_stem_.size(), frame_stem_) == 0 && line.size() >= frame_stem_.size() + 2) {
-        const char bracket = line[line.size() - 2];
-        if (bracket == '{' || bracket == '}') {
-            in_frame_ = bracket == '{';
+void ErrorOutput::drop_last_messages(std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    read_new();
+    for (; count > 0; --count) {
+        // "...\n<blanks>line N: text\n\n" at the very end.
+        if (tail_.size() < unread_from_ + 2 || tail_.compare(tail_.size() - 2, 2, "\n\n") != 0) {
             return;
         }
-    }
-    if (!in_frame_) {
-        tail_ += line;
+        // The message line ends at size - 2; find the line end before it.
+        const std::size_t before = tail_.size() >= 3 ? tail_.rfind('\n', tail_.size() - 3) : std::string::npos;
+        const std::size_t start = before == std::string::npos ? 0 : before + 1;
+        if (start < unread_from_ || tail_.find("line ", start) == std::string::npos ||
+            tail_.find("line ", start) > tail_.find_first_not_of(' ', start)) {
+            return;
+        }
+        tail_.erase(start);
     }
 }
 
@@ -34,11 +41,12 @@ void ErrorOutput::read_new() {
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         partial_.append(buffer, static_cast<std::size_t>(in.gcount()));
         offset_ += static_cast<std::uint64_t>(in.gcount());
-        std::size_t start = 0;
-        for (std::size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
-            take_line(partial_.substr(start, end + 1 - start));
+        // Only whole lines join the tail; a line still being written waits.
+        const std::size_t whole = partial_.rfind('\n');
+        if (whole != std::string::npos) {
+            tail_.append(partial_, 0, whole + 1);
+            partial_.erase(0, whole + 1);
         }
-        partial_.erase(0, start);
     }
     if (tail_.size() > kept_bytes) {
         const std::size_t drop = tail_.size() - kept_bytes;
@@ -58,7 +66,7 @@ void ErrorOutput::read_new() {
 
 std::string ErrorOutput::last_line(const std::string& skip) const {
     // A gnuplot that died in the middle of a line still said it.
-    const std::string text = in_frame_ ? tail_ : tail_ + partial_;
+    const std::string text = tail_ + partial_;
     std::size_t end = text.size();
     while (end > 0) {
         const std::size_t start = text.rfind('\n', end - 1);

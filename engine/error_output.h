@@ -13,10 +13,7 @@ public:
     static constexpr std::size_t kept_bytes = 64 * 1024;
 
     // An empty path: the error output went nowhere, and reads find nothing.
-    // Lines from one beginning with frame_stem and ending in "{" to one
-    // beginning with it and ending in "}" are Korvel's own (a query and what
-    // it made gnuplot say) and are left out.
-    ErrorOutput(std::string path, std::string frame_stem);
+    explicit ErrorOutput(std::string path);
 
     // Takes in what was appended since the last read.
     void read_new();
@@ -25,18 +22,19 @@ public:
     // not beginning with skip (when skip is not empty); empty when there is none.
     std::string last_line(const std::string& skip = std::string()) const;
 
+    // Reads what is new and leaves out its last count complaints: gnuplot's
+    // "line N: ..." messages, each followed by a blank line, as gnuplot
+    // writes them for a line it could not carry out. For the complaints that
+    // Korvel's own lines caused, which are the last gnuplot wrote.
+    void drop_last_messages(std::size_t count);
+
     // What arrived since the previous take, without taking it.
     std::string unread() const;
     // What arrived since the previous take; the next take starts after it.
     std::string take_unread();
 
 private:
-    // Keeps a line that is whole (line feed included), unless it is framed.
-    void take_line(const std::string& line);
-
     std::string path_;
-    std::string frame_stem_;
-    bool in_frame_ = false;
     std::string partial_;          // the start of a line still being written
     std::uint64_t offset_ = 0;     // bytes of the file already read
     std::string tail_;             // the last kept_bytes read

@@ -4,17 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/exact_decimal.h"
+
 namespace KORVEL {
 
 namespace {
 
-// "00" "01" ... "99": two digits per table read halve the divisions.
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-constexpr std::uint64_t micro = 1000000;
+using namespace exact_decimal;
 
 // Below 2^43 a value times 10^6 fits 64 bits once rounded, and its exact
 // product with 10^6 fits 128 bits: the whole conversion is integer arithmetic.
@@ -42,53 +38,6 @@ char* write_integer(char* at, std::uint64_t n) {
     return at + length;
 }
 
-// Writes n (below 10^6) as exactly six digits.
-char* write_six_digits(char* at, std::uint32_t n) {
-    const std::uint32_t high = n / 10000;
-    const std::uint32_t rest = n % 10000;
-    std::memcpy(at, digit_pairs + high * 2, 2);
-    std::memcpy(at + 2, digit_pairs + (rest / 100) * 2, 2);
-    std::memcpy(at + 4, digit_pairs + (rest % 100) * 2, 2);
-    return at + 6;
-}
-
-// A 128-bit unsigned number in two halves; 32-bit targets have no wider type.
-struct Wide {
-    std::uint64_t high;
-    std::uint64_t low;
-};
-
-// n * 10^6 for n below 2^53, exactly.
-Wide times_micro(std::uint64_t n) {
-    const std::uint64_t low_part = (n & 0xffffffffu) * micro;  // below 2^52
-    const std::uint64_t high_part = (n >> 32) * micro;         // below 2^41
-    const std::uint64_t low = low_part + (high_part << 32);
-    return {(high_part >> 32) + (low < low_part ? 1 : 0), low};
-}
-
-// Bit i of w.
-bool bit(const Wide& w, int i) {
-    return ((i < 64 ? w.low >> i : w.high >> (i - 64)) & 1) != 0;
-}
-
-// Whether any of the bits below i of w is set (1 <= i < 128).
-bool any_below(const Wide& w, int i) {
-    if (i < 64) {
-        return (w.low & ((std::uint64_t{1} << i) - 1)) != 0;
-    }
-    return w.low != 0 || (w.high & ((std::uint64_t{1} << (i - 64)) - 1)) != 0;
-}
-
-// w / 2^shift rounded to the nearest integer, halves to even
-// (1 <= shift < 128, the result below 2^64).
-std::uint64_t rounded_shift(const Wide& w, int shift) {
-    std::uint64_t q = shift < 64 ? (w.low >> shift) | (w.high << (64 - shift)) : w.high >> (shift - 64);
-    if (bit(w, shift - 1) && (any_below(w, shift - 1) || (q & 1) != 0)) {
-        ++q;
-    }
-    return q;
-}
-
 }  // namespace
 
 char* write_fixed_six(char* at, double value) {
@@ -100,17 +49,13 @@ char* write_fixed_six(char* at, double value) {
         // std::to_chars gives printf's bytes for them too.
         return std::to_chars(at, at + fixed_six_room, value, std::chars_format::fixed, 6).ptr;
     }
-    // value = mantissa * 2^-shift exactly; subnormals have no hidden bit.
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
-    const int shift = 1075 - (biased == 0 ? 1 : biased);
-
     // Round mantissa * 10^6 / 2^shift to the nearest integer, halves to even,
     // as printf does. The product is below 2^73, so from a shift of 74 on the
     // result is below one half and rounds to zero.
+    const Binary binary = binary_of(bits);
     std::uint64_t scaled = 0;
-    if (shift < 74) {
-        scaled = rounded_shift(times_micro(mantissa), shift);
+    if (binary.shift < 74) {
+        scaled = rounded_shift(times_micro(binary.mantissa), binary.shift);
     }
     if ((bits >> 63) != 0) {
         *at++ = '-';  // printf keeps the sign of -0.0 and of negatives that round to zero

@@ -5,7 +5,6 @@
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
 #include "engine/time_limits.h"
-#include "engine/value_query.h"
 #include "platform/default_gnuplot.h"
 #include "platform/private_folder.h"
 
@@ -81,7 +80,7 @@ void reap_ended_kept_gnuplots() {
 
 GnuplotProcess::GnuplotProcess(bool keep)
     : keep_(keep), folder_(platform::make_private_folder(get_path_temp(), "plot-")),
-      errors_(folder_.empty() ? std::string() : folder_ + "gnuplot-stderr.txt", query_marker_stem()) {
+      errors_(folder_.empty() ? std::string() : folder_ + "gnuplot-stderr.txt") {
     reap_ended_kept_gnuplots();
     const platform::GnuplotCommand command = platform::locate_gnuplot(get_path_exe());
     if (command.missing) {

@@ -1,8 +1,8 @@
 #include "engine/plot_vectors.h"
 
-#include "engine/fixed_six.h"
 #include "engine/korvel.h"
 #include "engine/gnuplot_process.h"
+#include "engine/row_value.h"
 
 namespace KORVEL {
 
@@ -25,18 +25,18 @@ const char* const size_errors[column_limit] = {
 void write_rows(RowSink sink, void* context, const std::vector<double>* const* columns, std::size_t column_count,
                 std::size_t rows) {
     // Formatting into one large buffer, with integer arithmetic for the usual
-    // magnitudes, gives printf("%f")'s bytes many times faster than printf.
+    // magnitudes, gives printf's bytes many times faster than printf.
     std::vector<char> block(1 << 16);
     char* const buffer = block.data();
     char* const end = buffer + block.size();
     char* at = buffer;
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t c = 0; c < column_count; ++c) {
-            if (end - at < fixed_six_room + 2) {
+            if (end - at < row_value_room + 2) {
                 sink(context, buffer, static_cast<std::size_t>(at - buffer));
                 at = buffer;
             }
-            at = write_fixed_six(at, (*columns[c])[row]);
+            at = write_row_value(at, (*columns[c])[row]);
             *at++ = ' ';
         }
         *at++ = '\n';

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include "engine/gnuplot_process.h"
@@ -33,9 +31,24 @@ bool reset_exchange_file(const std::string& path) {
 }
 
 // The whole file as text (line ends as the platform's text mode reads them).
+// Read often while gnuplot answers, so kept to the C library's plain calls.
 std::string read_exchange_file(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            text.append(buffer, got);
+        }
+        std::fclose(file);
+    }
+    return text;
+}
+
+// The answer's format with its index written in place of "%d".
+std::string with_index(const std::string& format, std::size_t index) {
+    std::string text = format;
+    text.replace(text.find("%d"), 2, std::to_string(index));
+    return text;
 }
 
 std::string next_marker() {
@@ -60,49 +73,65 @@ const std::string& query_marker_stem() {
 
 std::vector<std::string> value_query_lines(const std::string& exchange_path, const std::vector<const char*>& names,
                                            const char* format, const std::string& marker) {
-    // gnuplot reads its input a byte at a time, so every byte of these
-    // lines costs it: they are as short as they can be and still be safe.
-    const std::string conversion = escape_double_quoted(marker + "%" + text_or_empty(format));
-    const std::string undefined = "print \"" + marker + no_value_text + "\"";
+    // gnuplot reads its input a byte at a time, so every byte of these lines
+    // costs it: the per-name work is one function, defined once per query,
+    // and each name costs one short line. A value that sprintf cannot take
+    // ends only its own line, and its answer is then simply missing.
+    const std::string answer = escape_double_quoted(marker + "%d:%" + text_or_empty(format));
     std::vector<std::string> lines;
-    // The frame goes to gnuplot's error output: "set print" alone sends
-    // print there, ending whatever set print the user had.
-    lines.push_back("set print;print \"" + marker + "{\";set print \"" + escape_double_quoted(exchange_path) +
-                    "\";reset errors");
-    for (const char* name : names) {
-        const std::string quoted = "\"" + escape_double_quoted(text_or_empty(name)) + "\"";
-        lines.push_back("if(exists(" + quoted + ")){print sprintf(\"" + conversion + "\",value(" + quoted + "))}else{" +
-                        undefined + "}");
-        // sprintf of a text with a number conversion (or the reverse) is an
-        // error that prints nothing and ends its line; this one prints the
-        // undefined answer instead.
-        lines.push_back("if(GPVAL_ERRNO){" + undefined + ";reset errors}");
+    const std::string print_to = "set print \"" + escape_double_quoted(exchange_path) + "\";";
+    if (names.size() == 1) {
+        // One name: the expression itself is shorter than a function for it.
+        const std::string quoted = "\"" + escape_double_quoted(text_or_empty(names[0])) + "\"";
+        lines.push_back(print_to + "print exists(" + quoted + ")?sprintf(\"" + with_index(answer, 1) + "\",value(" + quoted +
+                        ")):\"" + marker + "1:" + no_value_text + "\"");
+    } else {
+        lines.push_back(print_to + "_korvel(n,i)=exists(n)?sprintf(\"" + answer + "\",i,value(n)):sprintf(\"" + marker +
+                        "%d:" + no_value_text + "\",i)");
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            lines.push_back("print _korvel(\"" + escape_double_quoted(text_or_empty(names[i])) + "\"," +
+                            std::to_string(i + 1) + ")");
+        }
     }
-    lines.push_back("print \"" + marker + "!\";set print;print \"" + marker + "}\"");
+    // The errors of this query's own lines are not left for the user's tests.
+    lines.push_back("print \"" + marker + "!\";set print;reset errors");
     return lines;
 }
 
-std::optional<std::vector<std::string>> parse_answers(const std::string& text, std::size_t count,
-                                                      const std::string& marker) {
-    // Each answer is one print that begins with the marker; print ends it
-    // with a line feed, which is the next separator's first character.
-    const std::string separator = "\n" + marker;
-    if (text.compare(0, marker.size(), marker) != 0) {
+std::optional<Answers> parse_answers(const std::string& text, std::size_t count, const std::string& marker) {
+    // Complete once the end line is there; each answer before it is one
+    // print that begins with the marker and its 1-based index.
+    const std::string end = marker + "!\n";
+    std::string body;
+    if (text == end) {
+        body.clear();
+    } else if (text.size() > end.size() && text.compare(text.size() - end.size() - 1, std::string::npos, "\n" + end) == 0) {
+        body = text.substr(0, text.size() - end.size());
+    } else {
         return std::nullopt;
     }
-    std::vector<std::string> answers;
-    answers.reserve(count);
-    std::size_t at = marker.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t found = text.find(separator, at);
-        if (found == std::string::npos) {
+    Answers answers{std::vector<std::string>(count, no_value_text), count};
+    std::size_t at = 0;
+    while (at < body.size()) {
+        if (body.compare(at, marker.size(), marker) != 0) {
+            return std::nullopt;  // not a file of this query's
+        }
+        std::size_t digits = at + marker.size();
+        std::size_t index = 0;
+        while (digits < body.size() && body[digits] >= '0' && body[digits] <= '9') {
+            index = index * 10 + static_cast<std::size_t>(body[digits++] - '0');
+        }
+        if (digits >= body.size() || body[digits] != ':') {
             return std::nullopt;
         }
-        answers.push_back(text.substr(at, found - at));
-        at = found + separator.size();
-    }
-    if (text.compare(at, std::string::npos, "!\n") != 0) {
-        return std::nullopt;
+        const std::size_t from = digits + 1;
+        const std::size_t next = body.find("\n" + marker, from);
+        const std::size_t to = next == std::string::npos ? body.size() - 1 : next;
+        if (index >= 1 && index <= count) {
+            answers.texts[index - 1] = body.substr(from, to - from);
+            --answers.unformatted;
+        }
+        at = next == std::string::npos ? body.size() : next + 1;
     }
     return answers;
 }
@@ -138,16 +167,31 @@ std::vector<std::string> ask_gnuplot(GnuplotProcess& process, const std::vector<
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(time_limits().answer_seconds));
+    // gnuplot usually answers within a millisecond, sooner than a sleeping
+    // waiter would be woken again: look at the file without sleeping for
+    // that long, then sleep on the folder watch until the file is written.
+    const auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(1500);
+    unsigned looks = 0;
     for (;;) {
-        if (std::optional<std::vector<std::string>> answers =
-                parse_answers(read_exchange_file(exchange_path), names.size(), marker)) {
-            return *answers;
+        if (std::optional<Answers> answers = parse_answers(read_exchange_file(exchange_path), names.size(), marker)) {
+            // Each answer gnuplot could not format cost a complaint on its
+            // error output, the last ones there: they are Korvel's, not the user's.
+            process.error_output().drop_last_messages(answers->unformatted);
+            return answers->texts;
         }
-        if (process.has_ended() || std::chrono::steady_clock::now() >= deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool spinning = now < spin_until;
+        // While spinning, an ended gnuplot is looked for now and then only.
+        if ((!spinning || ++looks % 64 == 0) && process.has_ended()) {
             return missing;
         }
-        // A gnuplot that ends while we wait is noticed within this slice.
-        watch.wait(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+        if (now >= deadline) {
+            return missing;
+        }
+        if (!spinning) {
+            // A gnuplot that ends while we wait is noticed within this slice.
+            watch.wait(std::min(deadline, now + std::chrono::milliseconds(50)));
+        }
     }
 }
 

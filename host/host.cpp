@@ -205,7 +205,8 @@ struct Host::State {
   void hand_out(Oper& result, Blocks blocks, const std::string& origin) {
     const void* memory = codec::memory_of(result);
     if (!memory) return;
-    result.xltype |= xl::xlbitXLFree;
+    // As Excel does, the answer carries no xlbitXLFree: the bit is for values
+    // returned to Excel, and the add-in must know by itself what to give back.
     given_back.erase(memory);
     handouts[memory] = Handout{origin + " in " + entry, std::move(blocks)};
   }
@@ -321,6 +322,15 @@ int Host::State::dispatch(int xlfn, int count, Oper** args, Oper* result) {
   for (int i = 0; i < count; ++i) {
     if (!args[i]) {
       record_breach(name + " argument " + std::to_string(i + 1) + " is a null pointer");
+      set_error(result, xl::xlerrValue);
+      return xl::xlretInvXloper;
+    }
+    // Excel documents xlbitXLFree for values returned to it from a worksheet
+    // function, never for callback arguments; xlFree too wants the value as
+    // Excel handed it out.
+    if (args[i]->xltype & xl::xlbitXLFree) {
+      record_breach(name + " argument " + std::to_string(i + 1) +
+                    " carries xlbitXLFree, which is only for values returned to Excel");
       set_error(result, xl::xlerrValue);
       return xl::xlretInvXloper;
     }

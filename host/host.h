@@ -103,9 +103,16 @@ struct Registration {
   std::string shortcut() const { return text(7); }
   std::string help_topic() const { return text(8); }
   std::string function_help() const { return text(9); }
+  // The arguments the type text declares: its letters before any mark, less
+  // the result's.
+  std::size_t argument_count() const;
   // The help text of argument i (0-based), "" if not given.
   std::string argument_help(std::size_t i) const { return text(10 + i); }
-  std::size_t argument_help_count() const { return args.size() > 10 ? args.size() - 10 : 0; }
+  // How many of the arguments have a help text.
+  std::size_t argument_help_count() const;
+  // The help texts given after the last argument's, which Excel ignores (an
+  // empty one keeps the function wizard from cutting off the last help).
+  std::vector<std::string> help_after_arguments() const;
 };
 
 class Host {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "host/host.h"
 #include "host/module_loader.h"
@@ -83,9 +84,20 @@ std::string last_error_text() {
 
 }  // namespace
 
+// The path is UTF-8, like every text the emulator holds; it goes to Windows
+// as UTF-16, so that a folder the ANSI code page cannot name still loads, as
+// it does in Excel.
 void* load_module(const std::string& path, bool global) {
   (void)hidden_at_start;
-  HMODULE module = ::LoadLibraryA(path.c_str());
+  std::wstring wide;
+  if (const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                                          nullptr, 0);
+      n > 0) {
+    wide.resize(static_cast<std::size_t>(n));
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), &wide[0], n);
+  }
+  if (wide.empty()) throw HostError("cannot load " + path + ": the path is not UTF-8");
+  HMODULE module = ::LoadLibraryW(wide.c_str());
   if (!module) throw HostError("cannot load " + path + ": " + last_error_text());
   if (global) {
     if (auto callback = reinterpret_cast<xl::MdCallBack12Proc>(module_symbol(module, export12))) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -166,6 +167,22 @@ Caller Caller::vba() {
 std::string Registration::text(std::size_t i) const {
   if (i >= args.size() || args[i].kind != Value::Kind::text) return "";
   return args[i].text_value;
+}
+
+std::size_t Registration::argument_count() const {
+  const std::string type = type_text();
+  const std::size_t letters = std::min(type.find_first_of("!#$"), type.size());
+  return letters > 0 ? letters - 1 : 0;
+}
+
+std::size_t Registration::argument_help_count() const {
+  return args.size() > 10 ? std::min(args.size() - 10, argument_count()) : 0;
+}
+
+std::vector<std::string> Registration::help_after_arguments() const {
+  std::vector<std::string> helps;
+  for (std::size_t i = 10 + argument_count(); i < args.size(); ++i) helps.push_back(text(i));
+  return helps;
 }
 
 double Registration::macro_type() const {

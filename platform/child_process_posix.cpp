@@ -218,9 +218,12 @@ WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stal
     const auto bound = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(stall_seconds));
     WriteOutcome outcome = WriteOutcome::written;
     // One quiet section for the caller's flush and our writes: each costs
-    // two system calls, as much as the write of a command line itself.
-    quietly([&] {
+    // two system calls, as much as the write of a command line itself. A
+    // SIGPIPE needs taking away only after a write failed with EPIPE.
+    bool broken = false;
+    quietly_reported([&] {
         std::fflush(s.in);
+        broken = std::ferror(s.in) != 0;  // a caller's bytes met a closed pipe
         auto deadline = Clock::now() + bound;
         while (size > 0) {
             if (!s.input_ready) {
@@ -251,14 +254,15 @@ WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stal
                 if (errno == EINTR || errno == EAGAIN) {
                     continue;
                 }
-                outcome = WriteOutcome::ended;  // EPIPE: nobody reads any more
+                broken = errno == EPIPE;
+                outcome = WriteOutcome::ended;  // nobody reads any more
                 return;
             }
             data += n;
             size -= static_cast<std::size_t>(n);
             deadline = Clock::now() + bound;  // progress restarts the bound
         }
-    });
+    }, broken);
     return outcome;
 }
 

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cwchar>
+#include <iterator>
 
 namespace KORVEL::platform {
 
@@ -33,6 +35,24 @@ bool has_wizard_class(HWND window) {
     if (std::tolower(static_cast<unsigned char>(name[i])) != prefix[i]) return false;
   }
   return true;
+}
+
+// Excel's modeless Find and Replace dialog has the wizard's class, and its
+// Replace All recalculates while it is open: it is known by its title, in
+// each of Excel's languages.
+bool is_find_and_replace(HWND window) {
+  static const wchar_t* const titles[] = {
+      L"Find and Replace",      L"Suchen und Ersetzen",    L"Rechercher et remplacer",
+      L"Buscar y reemplazar",   L"Trova e sostituisci",    L"Localizar e substituir",
+      L"Zoeken en vervangen",   L"\u691c\u7d22\u3068\u7f6e\u63db",  // Japanese
+      L"\u67e5\u627e\u548c\u66ff\u6362",                     // Chinese
+  };
+  wchar_t title[64] = {};
+  if (::GetWindowTextW(window, title, static_cast<int>(std::size(title))) <= 0) return false;
+  for (const wchar_t* known : titles) {
+    if (std::wcscmp(title, known) == 0) return true;
+  }
+  return false;
 }
 
 struct WizardSearch {
@@ -67,7 +87,7 @@ bool has_main_window_parent(HWND window, WizardSearch& search) {
 
 BOOL CALLBACK look_at_window(HWND window, LPARAM context) {
   auto& search = *reinterpret_cast<WizardSearch*>(context);
-  if (!::IsWindowVisible(window) || !has_wizard_class(window)) return TRUE;
+  if (!::IsWindowVisible(window) || !has_wizard_class(window) || is_find_and_replace(window)) return TRUE;
   DWORD process = 0;
   ::GetWindowThreadProcessId(window, &process);
   if (process == ::GetCurrentProcessId() || has_main_window_parent(window, search)) {
@@ -90,7 +110,8 @@ ExcelLink find_excel_link() {
 // Excel 2010 its parent is Excel's main window; from Excel 2013 on, with one
 // window per workbook, it is not, but it always lives in Excel's own process.
 // So a window of the class in this process counts, and so does one elsewhere
-// whose parent is Excel's main window.
+// whose parent is Excel's main window; but never Find and Replace, whose
+// class is the same.
 bool function_wizard_open(const ExcelLink&, const std::function<std::uintptr_t()>& main_window, bool low_word_only) {
   WizardSearch search{&main_window, low_word_only};
   ::EnumWindows(&look_at_window, reinterpret_cast<LPARAM>(&search));

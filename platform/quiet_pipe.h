@@ -23,8 +23,15 @@ void quietly(Write&& write) {
     run_quietly([](void* context) { (*static_cast<Callable*>(context))(); }, &write);
 }
 
-// Writes size bytes of data to stream and flushes it, quietly.
-void quiet_write(std::FILE* stream, const char* data, std::size_t size);
+// run_quietly for writes that report themselves whether one of them failed
+// with EPIPE (*raised), so that a SIGPIPE needs taking away only then.
+void run_quietly_reported(void (*write)(void* context), void* context, const bool* raised);
+
+template <class Write>
+void quietly_reported(Write&& write, const bool& raised) {
+    using Callable = std::remove_reference_t<Write>;
+    run_quietly_reported([](void* context) { (*static_cast<Callable*>(context))(); }, &write, &raised);
+}
 
 }  // namespace KORVEL::platform
 

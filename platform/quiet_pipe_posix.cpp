@@ -32,7 +32,7 @@ void take_pending_sigpipe(const sigset_t& pipe_only) {
 // Each signal call costs a system call, as much as the write of a short
 // command line itself, so the usual case makes only the two that block and
 // restore SIGPIPE.
-void run_blocked(void (*write)(void* context), void* context, std::FILE* stream) {
+void run_blocked(void (*write)(void* context), void* context, std::FILE* stream, const bool* raised) {
     const sigset_t pipe_only = sigpipe_only();
     sigset_t saved;
     pthread_sigmask(SIG_BLOCK, &pipe_only, &saved);
@@ -56,7 +56,8 @@ void run_blocked(void (*write)(void* context), void* context, std::FILE* stream)
     // ours. Only a failed write raises it, and stdio marks a stream whose
     // write failed.
     write(context);
-    if (stream == nullptr || std::ferror(stream) != 0) {
+    const bool failed = raised != nullptr ? *raised : stream == nullptr || std::ferror(stream) != 0;
+    if (failed) {
         take_pending_sigpipe(pipe_only);
     }
 }
@@ -64,25 +65,11 @@ void run_blocked(void (*write)(void* context), void* context, std::FILE* stream)
 }  // namespace
 
 void run_quietly(void (*write)(void* context), void* context) {
-    run_blocked(write, context, nullptr);
+    run_blocked(write, context, nullptr, nullptr);
 }
 
-void quiet_write(std::FILE* stream, const char* data, std::size_t size) {
-    if (stream == nullptr) {
-        return;
-    }
-    struct Bytes {
-        std::FILE* stream;
-        const char* data;
-        std::size_t size;
-    } bytes{stream, data, size};
-    run_blocked(
-        [](void* context) {
-            const Bytes& b = *static_cast<Bytes*>(context);
-            std::fwrite(b.data, 1, b.size, b.stream);
-            std::fflush(b.stream);
-        },
-        &bytes, stream);
+void run_quietly_reported(void (*write)(void* context), void* context, const bool* raised) {
+    run_blocked(write, context, nullptr, raised);
 }
 
 }  // namespace KORVEL::platform

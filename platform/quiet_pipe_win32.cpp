@@ -8,12 +8,8 @@ void run_quietly(void (*write)(void* context), void* context) {
     write(context);
 }
 
-void quiet_write(std::FILE* stream, const char* data, std::size_t size) {
-    if (stream == nullptr) {
-        return;
-    }
-    std::fwrite(data, 1, size, stream);
-    std::fflush(stream);
+void run_quietly_reported(void (*write)(void* context), void* context, const bool*) {
+    write(context);
 }
 
 }  // namespace KORVEL::platform

@@ -12,9 +12,15 @@ namespace {
 
 // Excel takes at most 255 characters in each register text.
 constexpr std::size_t max_register_text = 255;
+// The most arguments one callback takes: 30 through Excel4v, 255 through
+// MdCallBack12.
+constexpr std::size_t max_arguments4 = 30;
+constexpr std::size_t max_arguments12 = 255;
 
 // Registers one function; a refusal (an error code or an answer that is not
-// a register id) is only that function's loss.
+// a register id) is only that function's loss. `module` is xlGetName's answer
+// as Excel gave it: a path that the ANSI code page cannot hold still names
+// the add-in.
 void register_function(XlfExcel& excel, const XlfOper& module, const XlfFuncDesc& desc) {
   std::vector<XlfOper> texts;
   auto add = [&](const std::string& text) { texts.push_back(XlfOper::text(text, max_register_text)); };
@@ -28,6 +34,11 @@ void register_function(XlfExcel& excel, const XlfOper& module, const XlfFuncDesc
   add("");  // help topic
   add(desc.description());
   for (const XlfArgDesc& arg : desc.arguments()) add(arg.help);
+  // Excel's function wizard may cut off the end of the last help text unless
+  // one more, empty, follows; a function with as many arguments as a call can
+  // carry goes without it.
+  const std::size_t limit = excel.version() == 12 ? max_arguments12 : max_arguments4;
+  if (texts.size() + 3 <= limit) add("");
 
   std::vector<const XlfOper*> args{&module};
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -44,11 +55,8 @@ XLL_EXPORT int XLL_STDCALL xlAutoOpen(void) {
   try {
     XlfExcel& excel = XlfExcel::instance();
     if (!excel.bind()) return 0;
-    XlfOper name;
-    if (excel.call_code(xl::xlGetName, name) != xl::xlretSuccess) return 0;
-    const std::string path = name.as_string();
-    name.release();
-    const XlfOper module = XlfOper::text(path, max_register_text);
+    XlfOper module;
+    if (excel.call_code(xl::xlGetName, module) != xl::xlretSuccess || !module.is_text()) return 0;
     for (const XlfFuncDesc& desc : xlf_registration_list()) {
       try {
         register_function(excel, module, desc);

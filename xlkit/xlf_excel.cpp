@@ -179,26 +179,20 @@ int XlfExcel::call_code(int xlfn, XlfOper& answer, const std::vector<const XlfOp
   raw.reserve(args.size());
   for (const XlfOper* a : args) raw.push_back(a && a->get() ? a->get() : missing);
   // xlFree answers nothing to give back; every other success may hold
-  // Excel's memory.
+  // Excel's memory. Only the kit remembers that: the value stays as Excel
+  // gave it, since xlbitXLFree is documented for values returned to Excel and
+  // the answer may go back to Excel as an argument (xlFree's, for one).
   int code;
-  const bool answer_is_excels = xlfn != xl::xlFree;
   if (v == 12) {
     auto* out = static_cast<xl::XLOPER12*>(result.value_);
     out->xltype = xl::xltypeMissing;
     code = state_->callback12(xlfn, static_cast<int>(raw.size()), reinterpret_cast<xl::XLOPER12**>(raw.data()), out);
-    if (code == xl::xlretSuccess && answer_is_excels) {
-      out->xltype |= xl::xlbitXLFree;
-      result.excel_owned_ = true;
-    }
   } else {
     auto* out = static_cast<xl::XLOPER*>(result.value_);
     out->xltype = xl::xltypeMissing;
     code = state_->excel4v(xlfn, out, static_cast<int>(raw.size()), reinterpret_cast<xl::XLOPER**>(raw.data()));
-    if (code == xl::xlretSuccess && answer_is_excels) {
-      out->xltype |= xl::xlbitXLFree;
-      result.excel_owned_ = true;
-    }
   }
+  result.excel_owned_ = code == xl::xlretSuccess && xlfn != xl::xlFree;
   answer = std::move(result);
   return code;
 }

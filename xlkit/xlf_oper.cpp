@@ -28,6 +28,16 @@ XlfOper coerce(const XlfOper& value, xl::DWORD wanted) {
   return XlfExcel::instance().call(xl::xlCoerce, {&value, &type});
 }
 
+// Excel's "no value available" (#N/A), as opposed to errors of calculation.
+template <class Oper>
+bool holds_not_available(const Oper& op) {
+  return type_of(op) == xl::xltypeErr && op.val.err == xl::xlerrNA;
+}
+
+bool is_not_available(void* value) {
+  return visit(value, [](auto& op) { return holds_not_available(op); });
+}
+
 template <class Oper>
 XlfRef read_ref(const Oper& op) {
   if (type_of(op) != xl::xltypeRef || !op.val.mref.lpmref || op.val.mref.lpmref->count < 1) fail();
@@ -98,6 +108,10 @@ bool XlfOper::is_error() const {
   return value_ && visit(value_, [](auto& op) { return type_of(op) == xl::xltypeErr; });
 }
 
+bool XlfOper::is_text() const {
+  return value_ && visit(value_, [](auto& op) { return type_of(op) == xl::xltypeStr; });
+}
+
 std::string XlfOper::as_string() const {
   if (value_) {
     std::string direct;
@@ -154,10 +168,15 @@ bool XlfOper::as_bool() const {
   });
 }
 
-std::vector<double> XlfOper::as_double_vector() const {
+std::vector<double> XlfOper::as_double_vector() const { return read_numbers(nullptr); }
+
+std::vector<double> XlfOper::as_double_vector(double gap) const { return read_numbers(&gap); }
+
+std::vector<double> XlfOper::read_numbers(const double* gap) const {
   if (is_missing() || is_nil()) return {};
   // A reference (only a host that passes one) is read as its cells' values.
-  if (is_ref()) return coerce(*this, xl::xltypeMulti).as_double_vector();
+  if (is_ref()) return coerce(*this, xl::xltypeMulti).read_numbers(gap);
+  if (gap && is_not_available(value_)) return {*gap};
   std::vector<double> numbers;
   const bool is_array = visit(value_, [&](auto& op) {
     if (type_of(op) != xl::xltypeMulti) return false;
@@ -168,7 +187,13 @@ std::vector<double> XlfOper::as_double_vector() const {
     numbers.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       auto& cell = op.val.array.lparray[i];
-      numbers.push_back(type_of(cell) == xl::xltypeNum ? cell.val.num : XlfOper(&cell).as_double());
+      if (type_of(cell) == xl::xltypeNum) {
+        numbers.push_back(cell.val.num);
+      } else if (gap && (type_of(cell) == xl::xltypeNil || holds_not_available(cell))) {
+        numbers.push_back(*gap);
+      } else {
+        numbers.push_back(XlfOper(&cell).as_double());
+      }
     }
     return true;
   });

@@ -58,6 +58,8 @@ class XlfOper {
   bool is_ref() const;
   // True for an error value.
   bool is_error() const;
+  // True for a text.
+  bool is_text() const;
 
   // The value as narrow text; texts directly, everything else through Excel's
   // coercion (xlCoerce). Throws what the callback's code means (kit exception
@@ -74,13 +76,18 @@ class XlfOper {
   // std::runtime_error "command failed". Anything else is coerced by Excel
   // to a number and gives one.
   std::vector<double> as_double_vector() const;
+  // As as_double_vector, except for the cells that hold no value: an empty
+  // cell inside a row or column of cells, and the error value #N/A wherever
+  // it stands (alone it gives one number), each give `gap` instead of
+  // Excel's coercion (0, or a failure). Other error values still fail.
+  std::vector<double> as_double_vector(double gap) const;
   // The sheet and first area of a reference. An xltypeSRef is coerced to an
   // xltypeRef by Excel to learn its sheet. Throws "command failed" for a value
   // that is not a reference, or what the coercion throws.
   XlfRef as_ref() const;
 
-  // Gives Excel-owned memory (a value Excel handed out as a call's result,
-  // marked xlbitXLFree) back through xlFree, once; borrowed and kit-built
+  // Gives Excel-owned memory (a value Excel handed out as a call's result)
+  // back through xlFree, once, as Excel gave it; borrowed and kit-built
   // values are left alone. Never throws. Afterwards the value is missing.
   void release() noexcept;
 
@@ -103,6 +110,8 @@ class XlfOper {
   // A kit-built scalar: `set` fills the XLOPER or XLOPER12 of the active version.
   template <class Set>
   static XlfOper scalar(Set set);
+  // as_double_vector with or without a gap value.
+  std::vector<double> read_numbers(const double* gap) const;
 
   void* value_ = nullptr;                    // XLOPER* or XLOPER12*
   std::unique_ptr<unsigned char[]> owned_;   // storage of a kit-built value

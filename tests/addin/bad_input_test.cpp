@@ -5,6 +5,7 @@
 // of each row is worked out from the argument rules, not recorded.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 #include "tests/addin/expected_registration.h"
@@ -34,6 +35,7 @@ std::vector<Sample> samples(Mode mode) {
     for (std::size_t i = 0; i < rows; ++i) many[i] = static_cast<double>(i);
     const std::vector<double> one_two_three{1, 2, 3};
     const std::string long_text(length, 'x');
+    const double gap = std::numeric_limits<double>::quiet_NaN();  // no value, for the Vec arguments
     return {
         {"number", n(2.5), false, "2.5", 2.5, true, std::vector<double>{2.5}},
         {"negative number", n(-3.75), false, "-3.75", -3.75, true, std::vector<double>{-3.75}},
@@ -42,7 +44,7 @@ std::vector<Sample> samples(Mode mode) {
         {"empty text", t(""), false, "", std::nullopt, std::nullopt, std::nullopt},
         {"TRUE", b(true), false, "TRUE", 1, true, std::vector<double>{1}},
         {"FALSE", b(false), false, "FALSE", 0, false, std::vector<double>{0}},
-        {"#N/A", Value::error(42), false, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"#N/A", Value::error(42), false, std::nullopt, std::nullopt, std::nullopt, std::vector<double>{gap}},
         {"#DIV/0!", Value::error(7), false, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {"empty cell", empty_cell(), true, "", 0, false, std::vector<double>{}},
         {"omitted", omitted(), true, "", 0, false, std::vector<double>{}},
@@ -50,6 +52,9 @@ std::vector<Sample> samples(Mode mode) {
         {"column", Value::column({n(1), n(2), n(3)}), false, "1", 1, true, one_two_three},
         {"block", Value::numbers_array(2, 2, {1, 2, 3, 4}), false, "1", 1, true, std::nullopt},
         {"row with a text", Value::row({n(1), t("x"), n(3)}), false, "1", 1, true, std::nullopt},
+        {"column with gaps", Value::column({n(1), empty_cell(), Value::error(42)}), false, "1", 1, true,
+         std::vector<double>{1, gap, gap}},
+        {"column with #DIV/0!", Value::column({n(1), Value::error(7), n(3)}), false, "1", 1, true, std::nullopt},
         {"column of " + std::to_string(rows), Value::number_column(many), false, "0", 0, false, many},
         {"text of " + std::to_string(length), t(long_text), false, long_text, std::nullopt, std::nullopt,
          std::nullopt},

@@ -45,7 +45,9 @@ inline const std::vector<ExpectedFunction>& expected_functions() {
 }
 
 // Checks the host's record of xlfRegister calls: exactly the nine functions
-// in order, each as a worksheet function of value letters only.
+// in order, each as a worksheet function of value letters only, and after the
+// last argument's help one more, empty, so that Excel's function wizard shows
+// that help whole.
 inline void expect_registration(const xlhost::Host& host, const std::string& module) {
     const char letter = host.mode() == xlhost::Mode::excel12 ? 'Q' : 'P';
     const std::vector<xlhost::Registration>& record = host.registrations();
@@ -69,6 +71,8 @@ inline void expect_registration(const xlhost::Host& host, const std::string& mod
         for (std::size_t a = 0; a < want.argument_help.size(); ++a) {
             EXPECT_EQ(got.argument_help(a), want.argument_help[a]);
         }
+        EXPECT_EQ(got.help_after_arguments(), std::vector<std::string>{""});
+        EXPECT_EQ(got.args.size(), 10 + want.argument_help.size() + 1);
     }
 }
 

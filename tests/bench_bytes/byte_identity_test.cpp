@@ -1,8 +1,10 @@
-// plot_Vectors must write exactly the bytes of C's "%f " for every double.
-// Ten million values of the kinds that break fast formatters (huge and tiny
-// magnitudes, near and exact rounding halves, subnormals, non-finite values,
-// arbitrary bit patterns) go through the built library into a real pipe, and
-// the reader's bytes are compared with snprintf's.
+// plot_Vectors must write exactly the bytes of C's "%e " (finite non-zero
+// magnitudes below 0.001) or "%f " (all others) for every double. Ten million
+// values of the kinds that break fast formatters (huge and tiny magnitudes,
+// near and exact rounding halves of either notation, the 0.001 boundary,
+// subnormals, non-finite values, arbitrary bit patterns) go through the built
+// library into a real pipe, and the reader's bytes are compared with
+// snprintf's.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,8 @@
 #include <vector>
 
 #include <korvel/korvel.h>
+
+#include "tests/support/row_reference.h"
 
 namespace {
 
@@ -54,6 +58,35 @@ Values edge_values() {
         v.push_back(std::nextafter(x, 0.0));
         v.push_back(std::nextafter(x, inf));
     }
+    // Where "%e" takes over: 0.001 and the values a few steps either side,
+    // powers of ten (a decade's first value), and the values that round up
+    // into the next decade (9.9999995e-05).
+    for (int e = -20; e <= -1; ++e) {
+        const double decade = std::pow(10.0, e);
+        for (const double x : {0.001, decade, 9.9999995 * decade, 9.999999 * decade, 9.9999994999 * decade}) {
+            double below = x, above = x;
+            for (int step = 0; step < 3; ++step) {
+                below = std::nextafter(below, 0.0);
+                above = std::nextafter(above, inf);
+                for (const double y : {x, below, above}) {
+                    v.push_back(y);
+                    v.push_back(-y);
+                }
+            }
+        }
+    }
+    // The exact halves of "%e": odd multiples of powers of two with eight
+    // significant digits, the last a 5 (2^-11 = 4.8828125e-04), and their
+    // neighbours.
+    for (int k = 9; k <= 60; ++k) {
+        for (int m = 1; m < 200; m += 2) {
+            const double x = std::ldexp(m, -k);
+            for (const double y : {x, std::nextafter(x, 0.0), std::nextafter(x, inf)}) {
+                v.push_back(y);
+                v.push_back(-y);
+            }
+        }
+    }
     return v;
 }
 
@@ -69,22 +102,19 @@ Values random_values(int kind, std::size_t count, std::uint64_t seed) {
             case 1: x = sign * std::pow(10.0, unit(random) * 24 - 9); break;  // 1e-9 .. 1e15
             case 2: x = sign * (static_cast<double>(random() % 1000000000) + 0.5) / 1e6; break;  // near halves
             case 3: x = sign * std::ldexp(static_cast<double>(random() % 100000000), -static_cast<int>(7 + random() % 24)); break;  // exact halves
-            default: x = from_bits(random()); break;                         // any bit pattern
+            case 4: x = from_bits(random()); break;                          // any bit pattern
+            case 5: x = sign * std::pow(10.0, unit(random) * 13 - 15); break;  // 1e-15 .. 0.01
+            default:  // near the halves of "%e": 7 digits and a half, 1e-13 .. 0.001
+                x = sign * (static_cast<double>(1000000 + random() % 9000000) + 0.5) *
+                    std::pow(10.0, -static_cast<int>(10 + random() % 10));
+                break;
         }
     }
     return v;
 }
 
 std::string printf_block(const std::vector<const Values*>& columns) {
-    std::string block;
-    char text[400];
-    for (std::size_t r = 0; r < columns[0]->size(); ++r) {
-        for (const Values* c : columns) {
-            block.append(text, static_cast<std::size_t>(std::snprintf(text, sizeof text, "%f ", (*c)[r])));
-        }
-        block += '\n';
-    }
-    return block + "e\n";
+    return korvel_test::printf_rows(columns) + "e\n";
 }
 
 std::string read_file(const fs::path& path) {
@@ -150,13 +180,13 @@ TEST(BenchBytes, EdgeValuesInEveryColumnCount) {
     fs::remove(capture);
 }
 
-// At least 10^7 values in ten blocks of 10^6, in 1, 2 and 6 columns.
+// At least 10^7 values in blocks of 10^6, in 1, 2 and 6 columns.
 TEST(BenchBytes, TenMillionRandomValues) {
     const fs::path capture = capture_file("bench_bytes_random.txt");
-    const std::size_t kinds[10] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4};
+    const std::size_t kinds[] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 5, 6};
     const std::size_t widths[3] = {1, 2, 6};
     constexpr std::size_t block_values = 1000000;
-    for (std::size_t b = 0; b < 10; ++b) {
+    for (std::size_t b = 0; b < std::size(kinds); ++b) {
         const std::size_t used = widths[b % 3];
         std::vector<Values> store;
         for (std::size_t c = 0; c < used; ++c) {

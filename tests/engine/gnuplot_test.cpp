@@ -2,9 +2,13 @@
 // share an exchange file.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/row_reference.h"
 
 using namespace KORVEL;
 using namespace korvel_test;
@@ -75,4 +79,39 @@ TEST(RealGnuplot, WorkingFolderWithAwkwardName) {
     plot.command("stats 'data.txt' using 1:2 nooutput");
     EXPECT_EQ(plot.get_value_double({"STATS_records", "STATS_sum_y"}), (Numbers{3, 60.5}));
     EXPECT_EQ(markers_under(temp.path()), std::vector<std::string>{});
+}
+
+// gnuplot reads the rows as they were meant: a value written "%e" equals the
+// original to seven significant digits, one written "%f" equals its text;
+// inline and from a data file alike. gnuplot's table prints each value it
+// read at full precision.
+TEST(RealGnuplot, ReadsDataRowsAsWritten) {
+    PrivateTempFolder temp;
+    const Numbers values = {1.5e-7,  -1e-7,   3.3e-12, 2e-9,   1.49e-5, -0.000999999, std::nextafter(0.001, 0.0),
+                            0.001,   0.0015,  2.5,     -1234.5678905, 1e-300, DBL_MIN, DBL_TRUE_MIN * 3, 1e15 / 7};
+    Plot plot;
+    plot.command("set terminal unknown").command_cd(cd_line(temp.path()).c_str());
+    plot.plot_Vectors("rows.dat", values, none, none, none, none, none);
+    const std::string read_each = " using (sprintf('%.17e', $1)) with table";
+    plot.command("set table 'table.txt'");
+    plot.command(("plot 'rows.dat'" + read_each).c_str());
+    plot.command(("plot '-'" + read_each).c_str()).plot_Vectors(nullptr, values, none, none, none, none, none);
+    plot.command("unset table").command("set print 'done.txt'").command("print 'done'").command("set print");
+    ASSERT_EQ(wait_for_lines(temp.path() / "done.txt", 1), Texts{"done"});
+
+    std::vector<double> read;
+    std::istringstream table(read_file(temp.path() / "table.txt"));
+    for (std::string line; std::getline(table, line);) {
+        if (line.find_first_not_of(' ') != std::string::npos && line[0] != '#') read.push_back(std::strtod(line.c_str(), nullptr));
+    }
+    ASSERT_EQ(read.size(), 2 * values.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const double v = values[i % values.size()];
+        const std::string text = printf_row_value(v);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(read[i], std::strtod(text.c_str(), nullptr));
+        if (text.find('e') != std::string::npos) {
+            EXPECT_LE(std::fabs(read[i] - v), 5e-7 * std::fabs(v));
+        }
+    }
 }

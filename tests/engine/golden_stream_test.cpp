@@ -9,6 +9,7 @@
 #include "engine/korvel.h"
 #include "engine/value_query.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/row_reference.h"
 
 using namespace KORVEL;
 using namespace korvel_test;
@@ -54,6 +55,11 @@ const StreamCase stream_cases[] = {
              .plot_Vectors(nullptr, {1, 2, 3}, {4, 5, 6}, none, {7, 8, 9}, none, none)
              .plot_Vectors(nullptr, {2.5, -1.5}, {1e-7, -1e-7}, {1e20, 0}, {0.5, 1}, {-0.0, 123456.789}, {1e-6, 3})
              .plot_Vectors(nullptr, {inf_, -inf_, nan_, -nan_}, {1, 2, 3, 4}, none, none, none, none);
+     }},
+    {"data rows, small values and gaps", 300, 200, "startup_300x200.txt", "data_rows.txt",
+     [](Plot& p) {
+         const std::vector<std::vector<double>> c = data_rows_columns();
+         p.plot_Vectors(nullptr, c[0], c[1], c[2], none, none, none);
      }},
     {"value queries", 300, 200, "startup_300x200.txt", "query.txt",
      [](Plot& p) {

@@ -270,7 +270,15 @@ void run_one(FuzzedDataProvider& in, const XlfOper& value) {
             case 1: value.as_string(); break;
             case 2: value.as_double(); break;
             case 3: value.as_bool(); break;
-            case 4: value.as_double_vector(); break;
+            case 4: {
+                // Either form: with a gap value, empty cells and #N/A are read without Excel.
+                if (in.ConsumeBool()) {
+                    value.as_double_vector();
+                } else {
+                    value.as_double_vector(-1.0);
+                }
+                break;
+            }
             case 5: value.as_ref(); break;
             case 6: {
                 const std::size_t max_length = in.ConsumeIntegralInRange<std::size_t>(0, 40000);

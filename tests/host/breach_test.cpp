@@ -50,6 +50,23 @@ TEST_P(Breach, KeepingExcelMemoryIsCaught) {
   EXPECT_NE(what.find("never came back through xlFree (xlGetName in ToyLeak)"), std::string::npos) << what;
 }
 
+// Excel's answers come without xlbitXLFree, and an argument that carries it
+// (Excel documents the bit for values returned to it) is a breach, xlFree's
+// included.
+TEST_P(Breach, ExcelsMemoryBitOnlyInValuesReturnedToExcel) {
+  open();
+  EXPECT_EQ(host->call("ToyAnswerTypes"), Value::text("2 8"));
+  struct Case {
+    const char* callback;
+    const char* breach;
+  };
+  for (const Case c : {Case{"coerce", "xlCoerce argument 1 carries xlbitXLFree"},
+                       Case{"free", "xlFree argument 1 carries xlbitXLFree"}}) {
+    const std::string what = breach_of(*host, "ToyMarkedArgument", {Value::text(c.callback)});
+    EXPECT_NE(what.find(c.breach), std::string::npos) << c.callback << ": " << what;
+  }
+}
+
 TEST_P(Breach, AResultMustStayReadableUntilTheNextCall) {
   open();
   EXPECT_EQ(host->call("ToyStatic", {}), Value::text("abc"));

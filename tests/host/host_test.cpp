@@ -15,7 +15,8 @@ namespace {
 const std::vector<std::string> toy_names = {
     "ToyText",  "ToyNumber",    "ToyBool",      "ToyVector",       "ToySum",  "ToyKind",
     "ToyCaller", "ToyRepeat",   "ToyMatrix",    "ToyError",        "ToyNull", "ToyWizard",
-    "ToyTempInUse", "ToyBadString", "ToyFreeTwice", "ToyFreeArgument", "ToyLeak", "ToyStatic", "ToyRef", "ToySheetId", "ToyHwnd"};
+    "ToyTempInUse", "ToyBadString", "ToyFreeTwice", "ToyFreeArgument", "ToyLeak", "ToyStatic", "ToyRef", "ToySheetId", "ToyHwnd",
+    "ToyGaps", "ToyMarkedArgument", "ToyAnswerTypes", "ToyTwenty"};
 
 struct Case {
   const char* function;
@@ -44,7 +45,7 @@ TEST_P(Registration, RegistersEveryEntryInListOrderLetterForLetter) {
   }
   const xlhost::Registration& repeat = regs[7];
   const std::string letter = v12() ? "Q" : "P";
-  ASSERT_EQ(repeat.args.size(), 12u);
+  ASSERT_EQ(repeat.args.size(), 13u);
   EXPECT_EQ(repeat.module(), TOY_ADDIN);
   EXPECT_EQ(repeat.procedure(), "xlToyRepeat");
   EXPECT_EQ(repeat.type_text(), letter + letter + letter);
@@ -57,11 +58,33 @@ TEST_P(Registration, RegistersEveryEntryInListOrderLetterForLetter) {
   EXPECT_EQ(repeat.function_help(), "toy ToyRepeat");
   EXPECT_EQ(repeat.argument_help(0), "help of text");
   EXPECT_EQ(repeat.argument_help(1), "help of times");
+  // One empty help after the last, so that the function wizard shows the
+  // last one whole; even a function without arguments gets it.
+  EXPECT_EQ(repeat.argument_help_count(), 2u);
+  EXPECT_EQ(repeat.help_after_arguments(), std::vector<std::string>{""});
 
   const xlhost::Registration& caller = regs[6];
-  EXPECT_EQ(caller.args.size(), 10u);
+  EXPECT_EQ(caller.args.size(), 11u);
   EXPECT_EQ(caller.type_text(), letter);
   EXPECT_EQ(caller.argument_text(), "");
+  EXPECT_EQ(caller.help_after_arguments(), std::vector<std::string>{""});
+}
+
+// Excel4v takes at most 30 arguments: a function of twenty fills them with
+// its helps, and only version 12 has room for the empty one after them.
+TEST_P(Registration, TheEmptyHelpAfterTheLastOnlyWhereTheCallHasRoom) {
+  open();
+  const xlhost::Registration& twenty = host->registrations().back();
+  ASSERT_EQ(twenty.function_text(), "ToyTwenty");
+  EXPECT_TRUE(twenty.accepted);
+  EXPECT_EQ(twenty.argument_help_count(), 20u);
+  EXPECT_EQ(twenty.argument_help(19), "help of a20");
+  if (v12()) {
+    EXPECT_EQ(twenty.help_after_arguments(), std::vector<std::string>{""});
+  } else {
+    EXPECT_EQ(twenty.args.size(), 30u);
+    EXPECT_TRUE(twenty.help_after_arguments().empty());
+  }
 }
 
 TEST_P(Registration, ARefusedFunctionDoesNotStopTheOthers) {
@@ -126,6 +149,19 @@ TEST_P(Conversion, EveryConversionAndShapeRule) {
       {"ToyVector", Value::numbers_array(2, 2, {1, 2, 3, 4}), failed},
       {"ToyVector", Value::column({Value::number(1), Value::text("x")}), failed},
       {"ToyVector", Value::error(xl::xlerrDiv0), failed},
+      // Empty cells inside a range and #N/A anywhere are gaps; other errors fail.
+      {"ToyGaps", Value::column({Value::number(1), Value::nil(), Value::error(xl::xlerrNA), Value::number(4)}),
+       Value::number_column({1, -99, -99, 4})},
+      {"ToyGaps", Value::row({Value::nil(), Value::text("2"), Value::boolean(true)}), Value::number_column({-99, 2, 1})},
+      {"ToyGaps", Value::error(xl::xlerrNA), Value::number_column({-99})},
+      {"ToyGaps", Value::array(1, 1, {Value::nil()}), Value::number_column({-99})},
+      {"ToyGaps", Value::nil(), Value::text("no numbers")},
+      {"ToyGaps", Value::missing(), Value::text("no numbers")},
+      {"ToyGaps", Value::number(5), Value::number_column({5})},
+      {"ToyGaps", Value::column({Value::number(1), Value::error(xl::xlerrDiv0)}), failed},
+      {"ToyGaps", Value::column({Value::error(xl::xlerrNA), Value::text("x")}), failed},
+      {"ToyGaps", Value::error(xl::xlerrValue), failed},
+      {"ToyGaps", Value::numbers_array(2, 2, {1, 2, 3, 4}), failed},
       {"ToyKind", Value::missing(), Value::text("missing")},
       {"ToyKind", Value::nil(), Value::text("nil")},
       {"ToyKind", Value::number(1), Value::text("value")},

@@ -2,6 +2,7 @@
 // function per kit operation, and a few deliberately broken ones that the
 // emulator must catch. Kit exceptions show as "kit: <type>: <message>" and
 // other exceptions as "std: <message>", so that tests can see which was thrown.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,14 @@ XlfRegistration r_static{toy("ToyStatic", {})};
 XlfRegistration r_ref{toy("ToyRef", {arg("value")})};
 XlfRegistration r_sheet{toy("ToySheetId", {arg("name")})};
 XlfRegistration r_hwnd{toy("ToyHwnd", {})};
+XlfRegistration r_gaps{toy("ToyGaps", {arg("values")})};
+XlfRegistration r_marked{toy("ToyMarkedArgument", {arg("callback")})};
+XlfRegistration r_answer_types{toy("ToyAnswerTypes", {})};
+// As many arguments as a version-4 registration can carry with their helps.
+XlfRegistration r_twenty{toy("ToyTwenty", {arg("a1"),  arg("a2"),  arg("a3"),  arg("a4"),  arg("a5"),
+                                           arg("a6"),  arg("a7"),  arg("a8"),  arg("a9"),  arg("a10"),
+                                           arg("a11"), arg("a12"), arg("a13"), arg("a14"), arg("a15"),
+                                           arg("a16"), arg("a17"), arg("a18"), arg("a19"), arg("a20")})};
 
 // The value behind ToyStatic, and toy_scribble to spoil it between calls.
 struct StaticText {
@@ -86,6 +95,17 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyBool(LPXLFOPER value) {
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyVector(LPXLFOPER value) {
   return frame([&] {
     const std::vector<double> v = XlfOper(value).as_double_vector();
+    if (v.empty()) return XlfOper::text_result("no numbers");
+    CellMatrix m(v.size(), 1);
+    for (std::size_t i = 0; i < v.size(); ++i) m(i, 0) = v[i];
+    return XlfOper::matrix_result(m);
+  });
+}
+
+// As ToyVector, with -99 where a cell holds no value.
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyGaps(LPXLFOPER value) {
+  return frame([&] {
+    const std::vector<double> v = XlfOper(value).as_double_vector(-99);
     if (v.empty()) return XlfOper::text_result("no numbers");
     CellMatrix m(v.size(), 1);
     for (std::size_t i = 0; i < v.size(); ++i) m(i, 0) = v[i];
@@ -252,6 +272,61 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyHwnd() {
                                                        : static_cast<const xl::XLOPER*>(hwnd.get())->val.w;
     return XlfOper::text_result(std::to_string(h));
   });
+}
+
+// Sets or clears xlbitXLFree in a value of either interface.
+void mark_excel_owned(void* value, bool marked) {
+  if (XlfExcel::instance().excel12()) {
+    auto& op = *static_cast<xl::XLOPER12*>(value);
+    op.xltype = marked ? op.xltype | xl::xlbitXLFree : op.xltype & ~xl::xlbitXLFree;
+  } else {
+    auto& op = *static_cast<xl::XLOPER*>(value);
+    op.xltype = static_cast<xl::WORD>(marked ? op.xltype | xl::xlbitXLFree : op.xltype & ~xl::xlbitXLFree);
+  }
+}
+
+// Broken: hands Excel's own answer back to Excel with xlbitXLFree set, as
+// an argument of xlCoerce ("coerce") or of xlFree ("free").
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyMarkedArgument(LPXLFOPER callback) {
+  return frame([&] {
+    const std::string which = XlfOper(callback).as_string();
+    XlfOper name = XlfExcel::instance().call(xl::xlGetName);
+    mark_excel_owned(name.get(), true);
+    if (which == "coerce") {
+      XlfOper type = XlfOper::integer(xl::xltypeStr);
+      XlfOper ignored;
+      XlfExcel::instance().call_code(xl::xlCoerce, ignored, {&name, &type});
+      mark_excel_owned(name.get(), false);
+    }
+    name.release();
+    return XlfOper::text_result("marked");
+  });
+}
+
+// The type words of Excel's answers to xlGetName and to the coercion of the
+// calling cell to a reference, in hexadecimal.
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyAnswerTypes() {
+  return frame([&] {
+    auto type_word = [](const XlfOper& v) {
+      const unsigned t = XlfExcel::instance().excel12() ? static_cast<const xl::XLOPER12*>(v.get())->xltype
+                                                         : static_cast<const xl::XLOPER*>(v.get())->xltype;
+      char text[16];
+      std::snprintf(text, sizeof text, "%x", t);
+      return std::string(text);
+    };
+    XlfOper name = XlfExcel::instance().call(xl::xlGetName);
+    XlfOper caller = XlfExcel::instance().caller();
+    XlfOper type = XlfOper::integer(xl::xltypeRef);
+    XlfOper ref = XlfExcel::instance().call(xl::xlCoerce, {&caller, &type});
+    return XlfOper::text_result(type_word(name) + " " + type_word(ref));
+  });
+}
+
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyTwenty(LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER,
+                                             LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER,
+                                             LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER,
+                                             LPXLFOPER, LPXLFOPER) {
+  return frame([&] { return XlfOper::text_result("twenty"); });
 }
 
 // Not registered: the test calls it between two calls to spoil ToyStatic's

@@ -3,6 +3,8 @@
 // bound, and kept gnuplots are left running yet never left as zombies.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "engine/korvel.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/addin_support.h"
@@ -47,6 +49,7 @@ TEST(Bounds, RemoveOfAStuckGnuplotEndsItsGroupAfterTheCloseBound) {
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");
     const double took = seconds_since(start);
+    std::cout << "[ FIGURE   ] PlotRemove of a gnuplot stuck in system took " << took << " s (close bound 1 s)\n";
     EXPECT_LT(took, 5.0) << "the remove waited for the stuck gnuplot";  // 600 s without the bound
     EXPECT_TRUE(live_gnuplots().empty());
     EXPECT_TRUE(live_sleeps().empty()) << "gnuplot's own child outlived the close";
@@ -66,11 +69,16 @@ TEST(Bounds, WriteToAProgramThatNeverReadsGivesUp) {
     ASSERT_EQ(handle, "Plot@B1_896@0");
     const std::vector<double> column(1000000, 0.5);
     const std::string not_reading = "#Err: gnuplot does not read its input";
+    const Clock::time_point first = Clock::now();
     EXPECT_EQ(book.call("PlotVec", {t(handle), omitted(), Value::number_column(column)}), not_reading);
+    std::cout << "[ FIGURE   ] the write that filled the pipe gave up after " << seconds_since(first)
+              << " s (write bound 1 s)\n";
 
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(book.call("PlotCommand", {t(handle), t("set grid")}), not_reading);
-    EXPECT_LT(seconds_since(start), 0.5) << "the second write waited the bound again";
+    const double again = seconds_since(start);
+    EXPECT_LT(again, 0.5) << "the second write waited the bound again";
+    std::cout << "[ FIGURE   ] the next write gave up after " << again << " s\n";
     EXPECT_EQ(book.call("PlotCommand_arrow", {t(handle)}), not_reading);
     // None of the failed calls raised the version: the cell's next handle is 1.
     EXPECT_EQ(book.call("PlotCreate"), "Plot@B1_896@1");
@@ -91,8 +99,10 @@ TEST(Bounds, SlowButSteadyReaderIsNeverCutOff) {
     handle = book.call("PlotCommand", {t(handle), t("set terminal dumb; set output '/dev/null'; plot '-' using 1:2 with dots")});
     std::vector<double> column(1000000);
     for (std::size_t i = 0; i < column.size(); ++i) column[i] = static_cast<double>(i) + 0.125;
+    const Clock::time_point start = Clock::now();
     handle = book.call("PlotVec", {t(handle), omitted(), Value::number_column(column), Value::number_column(column)});
     EXPECT_EQ(handle, "Plot@C1_896@2");
+    std::cout << "[ FIGURE   ] 10^6 rows x 2 inline, written at gnuplot's pace in " << seconds_since(start) << " s\n";
     const std::string folder = book.call("PlotCurrentDir", {t(handle)});
     EXPECT_EQ(folder.back(), '/') << folder;
     EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");

@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 
 #include <fstream>
+#include <iostream>
 
 #include "host/host.h"
 #include "tests/reliability/reliability_support.h"
@@ -146,6 +147,7 @@ TEST(Unload, StuckPlotsAtExitShareOneDeadline) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     const double exit_took = std::chrono::duration<double>(std::chrono::steady_clock::now() - exiting).count();
     EXPECT_LT(exit_took, 15.0) << "each stuck gnuplot got a bound of its own (20 x 2 s)";
+    std::cout << "[ FIGURE   ] the host's exit with " << stuck_plots << " stuck plots took " << exit_took << " s\n";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<int> left = live_gnuplots();
     EXPECT_EQ(left.size(), 1u) << "only the kept gnuplot may outlive the host; it answered "

@@ -59,6 +59,13 @@ struct Recorder {
     }
 };
 
+// What check() reports, as the runner prints it.
+std::vector<std::string> checked(const Evaluator& ev) {
+    std::vector<std::string> found;
+    for (const Diagnostic& d : ev.check()) found.push_back(format_diagnostic(d));
+    return found;
+}
+
 }  // namespace
 
 TEST(Evaluator, PassesArgumentsAsExcelDoesFromTheCallingCell) {
@@ -94,12 +101,11 @@ TEST(Evaluator, MarksUnknownNamesAndRefusedCalls) {
     Workbook book(read_csv("=Nope(1),=Echo(Missing),=Fail(1),\"=Echo(A1,C1)\",=Echo(A1:XFD1048576)\n"));
     Recorder r;
     Evaluator ev(book, r.functions());
-    std::vector<std::string> checked;
-    for (const Diagnostic& d : ev.check()) checked.push_back(format_diagnostic(d));
-    ASSERT_EQ(checked.size(), 3u);
-    EXPECT_EQ(checked[0], "A1: unknown function Nope (the cell shows #NAME?)");
-    EXPECT_EQ(checked[1], "B1: unknown name Missing (the cell shows #NAME?)");
-    EXPECT_EQ(checked[2].substr(0, 33), "E1: the range A1:XFD1048576 has 1");
+    const std::vector<std::string> found = checked(ev);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], "A1: unknown function Nope (the cell shows #NAME?)");
+    EXPECT_EQ(found[1], "B1: unknown name Missing (the cell shows #NAME?)");
+    EXPECT_EQ(found[2].substr(0, 33), "E1: the range A1:XFD1048576 has 1");
     CalcOrder order = calc_order(book);
     ASSERT_EQ(order.cycles.size(), 1u);  // E1's range holds E1 itself
     Workbook acyclic(read_csv("=Nope(1),=Echo(Missing),=Fail(1),\"=Echo(A1,C1)\",=Echo(A2:XFD1048576)\n"));
@@ -123,4 +129,53 @@ TEST(Evaluator, RecalculatesEveryFormulaInOrder) {
     EXPECT_EQ(r.calls[4], "Echo@B1()");
     EXPECT_EQ(r.calls[5], "Echo@A1('v4')");
     EXPECT_EQ(book.evaluated_rows()[0], (CsvRow{"v5", "v4"}));
+}
+
+TEST(Evaluator, MixesBuiltinFunctionsAndTheAddinsCalls) {
+    // IF and IFERROR call the add-in only on the branch they take; cell
+    // results of operators and built-in functions reach the add-in as values.
+    Workbook book(read_csv(
+        "\"=IF(FALSE,Echo(1),Echo(2))\",\"=IFERROR(1,Echo(3))\",\"=IFERROR(1/0,Echo(4))\"\n"
+        "=1+1,\"=Echo(\"\"set xrange [0:\"\"&C2&\"\"]\"\",A2,SUM(C2,1))\",5\n"
+        "=Echo()&\"!\",=LEN(1)\n"));
+    Recorder r;
+    Evaluator ev(book, r.functions());
+    EXPECT_EQ(checked(ev), std::vector<std::string>{"B3: unknown function LEN (the cell shows #NAME?)"});
+    ev.calculate(calc_order(book).order);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{
+                           "Echo@A1(2)",
+                           "Echo@C1(4)",
+                           "Echo@B2('set xrange [0:5]',2,6)",
+                           "Echo@A3()",
+                       }));
+    EXPECT_EQ(book.evaluated_rows()[2], (CsvRow{"v3!", "#NAME?"}));
+}
+
+TEST(Evaluator, ReportsArgumentCountsOfBuiltinFunctions) {
+    Workbook book(read_csv("=IF(TRUE),\"=ROUND(1,2,3)\",=PI(),=sum()\n"));
+    Recorder r;
+    Evaluator ev(book, r.functions());
+    EXPECT_EQ(checked(ev), (std::vector<std::string>{
+                           "A1: IF takes 2 to 3 arguments, not 1 (the cell shows #VALUE!)",
+                           "B1: ROUND takes 2 arguments, not 3 (the cell shows #VALUE!)",
+                           "D1: SUM takes at least 1 argument, not 0 (the cell shows #VALUE!)",
+                       }));
+}
+
+TEST(Evaluator, AsksAfterEachCallOfTheAddinWhatItLeft) {
+    Workbook book(read_csv("=Echo(),\"=IF(Echo(),1,2)\",=Fail(),=ABS(-1)\n"));
+    Recorder r;
+    SheetFunctions f = r.functions();
+    std::vector<std::string> asked;
+    f.after_call = [&](const std::string& name, const CellAddress& at, const CellValue& shown) {
+        asked.push_back(name + "@" + cell_name(at) + "=" + display_text(shown));
+        return std::vector<CallNote>{{CallNote::Level::warning, "after " + name}};
+    };
+    Evaluator ev(book, f);
+    ev.calculate(calc_order(book).order);
+    // Refused calls are asked about too; built-in functions never are.
+    EXPECT_EQ(asked, (std::vector<std::string>{"Echo@A1=v0", "Echo@B1=v1", "Fail@C1=#VALUE!"}));
+    ASSERT_EQ(ev.notes().size(), 3u);
+    EXPECT_EQ(cell_name(ev.notes()[2].cell), "C1");
+    EXPECT_EQ(ev.notes()[2].note.text, "after Fail");
 }

@@ -17,25 +17,46 @@ std::string show(const Expr& e) {
         }
         case Expr::Kind::text: return "'" + e.text + "'";
         case Expr::Kind::boolean: return e.boolean ? "T" : "F";
-        case Expr::Kind::reference: return cell_name(e.range.first);
-        case Expr::Kind::range: return range_name(e.range);
+        case Expr::Kind::error: return error_text(e.error);
+        case Expr::Kind::reference: return (e.sheet.empty() ? "" : "[" + e.sheet + "]") + cell_name(e.range.first);
+        case Expr::Kind::range: return (e.sheet.empty() ? "" : "[" + e.sheet + "]") + range_name(e.range);
         case Expr::Kind::name: return "?" + e.text;
         case Expr::Kind::call: {
             std::string s = e.text + "(";
             for (size_t i = 0; i < e.args.size(); ++i) s += (i ? "," : "") + show(e.args[i]);
             return s + ")";
         }
+        case Expr::Kind::chain: {
+            std::string s = "(" + show(e.args[0]);
+            for (size_t i = 0; i < e.ops.size(); ++i) s += operator_text(e.ops[i]) + show(e.args[i + 1]);
+            return s + ")";
+        }
+        case Expr::Kind::negate: return "-" + show(e.args[0]);
+        case Expr::Kind::percent: return show(e.args[0]) + std::string(size_t(e.number), '%');
     }
     return "";
+}
+
+struct ParseCase {
+    const char* formula;
+    const char* parsed;  // as show() writes the tree
+};
+
+template <size_t N>
+void expect_parsed(const ParseCase (&cases)[N]) {
+    for (const ParseCase& c : cases) {
+        try {
+            EXPECT_EQ(show(parse_formula(c.formula)), c.parsed) << c.formula;
+        } catch (const FormulaSyntaxError& e) {
+            ADD_FAILURE() << c.formula << ": " << e.what();
+        }
+    }
 }
 
 }  // namespace
 
 TEST(Formula, ParsesExcelForms) {
-    struct Case {
-        const char* formula;
-        const char* parsed;
-    } cases[] = {
+    const ParseCase cases[] = {
         {"=PlotCreate()", "PlotCreate()"},
         {"=plotcreate( )", "plotcreate()"},
         {"=PlotCreate(\"Sine\",FALSE,640,480)", "PlotCreate('Sine',F,640,480)"},
@@ -60,6 +81,60 @@ TEST(Formula, ParsesExcelForms) {
         {"=F(XFE1)", "F(?XFE1)"},
         {"=F(A1048577)", "F(?A1048577)"},
         {"=F(A0)", "F(?A0)"},
+    };
+    expect_parsed(cases);
+}
+
+TEST(Formula, ParsesOperatorsWithExcelsPrecedence) {
+    const ParseCase cases[] = {
+        {"=1+2*3", "(1+(2*3))"},
+        {"=(1+2)*3", "((1+2)*3)"},
+        {"=1-2+3", "(1-2+3)"},
+        // ^ chains left to right, and negation binds tighter than it.
+        {"=2^3^2", "(2^3^2)"},
+        {"=-2^2", "(-2^2)"},
+        {"=-(2^2)", "-(2^2)"},
+        {"=2^-1", "(2^-1)"},
+        // % binds tighter than ^; & below + and -; comparisons lowest.
+        {"=50%^2", "(50%^2)"},
+        {"=1%%", "1%%"},
+        {"=1&2+3", "(1&(2+3))"},
+        {"=A1&B1=\"x\"", "((A1&B1)='x')"},
+        {"=1<2", "(1<2)"},
+        {"=1<>2", "(1<>2)"},
+        {"=1<=2", "(1<=2)"},
+        {"=1>=2", "(1>=2)"},
+        {"=1>2=TRUE", "(1>2=T)"},
+        // Signs fold: an even number of minus signs still makes a number.
+        {"=--A1", "--A1"},
+        {"=---1", "-1"},
+        {"=+-+1", "-1"},
+        {"=+A1", "A1"},
+        {"= 1 + 2 * - 3 ", "(1+(2*-3))"},
+        {"=\"set xrange [0:\"&C2&\"]\"", "('set xrange [0:'&C2&']')"},
+        {"=SUM(A1:A3)/COUNT(A1:A3)", "(SUM(A1:A3)/COUNT(A1:A3))"},
+        {"=A1:A3*2", "(A1:A3*2)"},
+        {"=IF(A1>0,-A1,A1%)", "IF((A1>0),-A1,A1%)"},
+        {"=((1))", "1"},
+    };
+    expect_parsed(cases);
+}
+
+TEST(Formula, ParsesSheetsAndErrorConstants) {
+    struct Case {
+        const char* formula;
+        const char* parsed;
+    } cases[] = {
+        {"=Data!A1", "[Data]A1"},
+        {"=SUM(Data!A1:A100)", "SUM([Data]A1:A100)"},
+        {"=PlotVec(B6,,Data!$A$10:$A$50,'My data'!B10:B50)", "PlotVec(B6,_,[Data]A10:A50,[My data]B10:B50)"},
+        {"='It''s'!B2", "[It's]B2"},
+        {"='2024'!B2*2", "([2024]B2*2)"},
+        {"=Sheet.1!C3&\"x\"", "([Sheet.1]C3&'x')"},
+        {"=-Data!A1^2", "(-[Data]A1^2)"},
+        {"=#N/A", "#N/A"},
+        {"=IFERROR(#div/0!,#NULL!)", "IFERROR(#DIV/0!,#NULL!)"},
+        {"=F(#REF!,#NAME?,#NUM!,#VALUE!)", "F(#REF!,#NAME?,#NUM!,#VALUE!)"},
     };
     for (const Case& c : cases) {
         try {
@@ -87,9 +162,24 @@ TEST(Formula, RejectsMalformedFormulasWithAPosition) {
         {"=F(1e999)", 3},
         {"=F()x", 4},
         {"=A1:B2", 1},
-        {"=F(#N/A)", 3},
+        {"=F(#N/B)", 3},
+        {"=F(Data!)", 8},
+        {"=F(Data!x)", 8},
+        {"=F('Data)", 3},
+        {"=F('Data'A1)", 9},
+        {"=F(''!A1)", 3},
         {"=$F(1)", 1},
         {"=F(A$$1)", 3},
+        {"=1+", 3},
+        {"=*1", 1},
+        {"=(1", 3},
+        {"=(1+2", 5},
+        {"=1 2", 3},
+        {"=F(1,-)", 5},
+        {"=1+()", 4},
+        {"=1<<2", 3},
+        {"=%", 1},
+        {"=\"a\"&", 5},
     };
     for (const Case& c : cases) {
         try {
@@ -111,6 +201,19 @@ TEST(Formula, BoundsNestingDepth) {
     EXPECT_THROW(parse_formula(nested(max_nesting + 1)), FormulaSyntaxError);
     // Far deeper input must fail cleanly, not exhaust the stack.
     EXPECT_THROW(parse_formula(nested(100000)), FormulaSyntaxError);
+    // Parentheses count as calls do.
+    auto parenthesised = [](int depth) { return "=" + std::string(size_t(depth), '(') + "1" + std::string(size_t(depth), ')'); };
+    EXPECT_NO_THROW(parse_formula(parenthesised(max_nesting)));
+    EXPECT_THROW(parse_formula(parenthesised(max_nesting + 1)), FormulaSyntaxError);
+    EXPECT_THROW(parse_formula(parenthesised(100000)), FormulaSyntaxError);
+    // Long chains of operators and signs stay shallow trees.
+    std::string sum = "=1";
+    for (int i = 0; i < 100000; ++i) sum += "+1";
+    Expr e = parse_formula(sum);
+    EXPECT_EQ(e.kind, Expr::Kind::chain);
+    EXPECT_EQ(e.args.size(), 100001u);
+    EXPECT_EQ(parse_formula("=" + std::string(100000, '-') + "1").kind, Expr::Kind::negate);
+    EXPECT_EQ(parse_formula("=1" + std::string(100000, '%')).number, 100000);
 }
 
 TEST(CellAddress, NamesAndParsesCells) {

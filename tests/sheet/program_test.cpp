@@ -2,83 +2,20 @@
 // gnuplot, each run in a private folder (its own TMPDIR, so value queries of
 // parallel tests never share an exchange file).
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
-#include "tests/support/text_file.h"
+#include "tests/sheet/sheet_program.h"
 
 namespace {
 
+using korvel_test::expect_plot_png;
 using korvel_test::read_text_file;
+using korvel_test::replace_all;
+using korvel_test::RunResult;
+using korvel_test::SheetProgram;
 using korvel_test::write_text_file;
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-struct RunResult {
-    int exit_code = -1;  // -1: ended by a signal
-    std::string out, err;
-};
-
-class SheetProgram : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/korvel-sheet-test-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        folder_ = tmpl;
-        ASSERT_EQ(mkdir((folder_ + "/tmp").c_str(), 0700), 0);
-    }
-    void TearDown() override {
-        if (!HasFailure()) std::system(("rm -rf '" + folder_ + "'").c_str());
-        else std::fprintf(stderr, "kept %s for inspection\n", folder_.c_str());
-    }
-
-    // Runs the program in the private folder with the given arguments.
-    RunResult run(const std::string& args, const std::string& program = KORVEL_SHEET_PROGRAM) {
-        std::string command = "cd '" + folder_ + "' && TMPDIR='" + folder_ + "/tmp' '" + program + "' " + args +
-                              " >out.csv 2>err.txt";
-        int status = std::system(command.c_str());
-        RunResult r;
-        if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-        r.out = read_text_file(folder_ + "/out.csv");
-        r.err = read_text_file(folder_ + "/err.txt");
-        return r;
-    }
-
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
-
-    std::string folder_;
-};
-
-// A real picture: a PNG that ImageMagick decodes whole, of the size the
-// workbook asked for, with more than a handful of colours (an empty canvas
-// has one or two).
-void expect_plot_png(const std::string& file, int width, int height) {
-    std::string bytes = read_text_file(file);
-    ASSERT_GT(bytes.size(), 8u) << file << " is missing or empty";
-    EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n") << file;
-    std::string command = "identify -format '%w %h %k' '" + file + "' 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_TRUE(p);
-    char buf[256] = {};
-    size_t n = fread(buf, 1, sizeof buf - 1, p);
-    pclose(p);
-    int w = 0, h = 0, colours = 0;
-    ASSERT_EQ(std::sscanf(std::string(buf, n).c_str(), "%d %d %d", &w, &h, &colours), 3) << buf;
-    EXPECT_EQ(w, width);
-    EXPECT_EQ(h, height);
-    EXPECT_GT(colours, 16) << file << " looks blank";
-}
 
 }  // namespace
 
@@ -99,13 +36,13 @@ TEST_F(SheetProgram, RunsEachExampleToItsGridAndPicture) {
     // The data file the second workbook wrote holds its 21 rows of three columns.
     std::string data = read_text_file(path("series.dat"));
     EXPECT_EQ(data.rfind("0.000000 84.600000 85.000000", 0), 0u) << data;
-    EXPECT_NE(data.find("\n20.000000 27.400000 26.250000"), std::string::npos) << data;
+    EXPECT_NE(data.find("\n20.000000 27.400000 26.253440"), std::string::npos) << data;
     EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 21) << data;
 }
 
 TEST_F(SheetProgram, CallsEveryWorksheetFunction) {
     // One plot through all eight functions, then moved to a permanent key and
-    // removed; the last cell still holds a handle of the old key.
+    // removed; the last cell still holds a handle of the old key, and fails.
     write_text_file(path("all.csv"),
                     "=PlotCreate(\"All\"),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\",=PlotCurrentDir(B1),"
                     "\"=PlotCommand(B1,\"\"plot '-' with lines\"\")\",\"=PlotVec(D1,,A3:A5)\","
@@ -114,10 +51,26 @@ TEST_F(SheetProgram, CallsEveryWorksheetFunction) {
                     "\"=PlotPermanent(H1,\"\"Kept\"\")\",=PlotRemove(I1),\"=PlotCommand(H1,\"\"x\"\")\"\n"
                     "\n1\n2\n3\n");
     RunResult r = run("all.csv");
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("korvel-sheet: all.csv: K1: #Err: can't find Plot: All@A1_896@6\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "All@A1_896@0,All@A1_896@1," + folder_ + "/,All@A1_896@2,All@A1_896@3,All@A1_896@4,"
                      "All@A1_896@5,All@A1_896@6,Kept@VBA_1@0,Kept@VBA_1@0 removed,"
                      "#Err: can't find Plot: All@A1_896@6\n\n1\n2\n3\n");
+}
+
+TEST_F(SheetProgram, EmptyCellsInRangesBecomeGapsAndSmallValuesKeepTheirDigits) {
+    // A range with room left for more rows, one empty cell inside the data
+    // and a value that six decimals would turn into zero.
+    write_text_file(path("gaps.csv"),
+                    "=PlotCreate(\"Gaps\"),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\","
+                    "\"=PlotVec(B1,\"\"gaps.dat\"\",A3:A8,B3:B8)\"\n"
+                    "\n1,10\n2,\n3,30\n4,0.00000015\n");
+    RunResult r = run("gaps.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "Gaps@A1_896@0,Gaps@A1_896@1,Gaps@A1_896@2\n\n1,10\n2,\n3,30\n4,0.00000015\n") << r.err;
+    EXPECT_EQ(read_text_file(path("gaps.dat")),
+              "1.000000 10.000000 \n2.000000 nan \n3.000000 30.000000 \n4.000000 1.500000e-07 \nnan nan \n"
+              "nan nan \n");
 }
 
 TEST_F(SheetProgram, RecalculationAdvancesVersions) {
@@ -143,6 +96,12 @@ TEST_F(SheetProgram, ReportsBadWorkbooksNamingTheCell) {
          "book.csv: B1: circular reference: B1 -> B2 -> B1", ""},
         {"=PlotCreate(\n", 2, "book.csv: A1: syntax error in =PlotCreate(", ""},
         {"\"unclosed\n", 2, "book.csv: line 1: a quoted field is never closed", ""},
+        // A cell that shows an error text names it and fails the run.
+        {"\"=PlotCommand(\"\"Gone@A9_896@3\"\",\"\"set grid\"\")\"\n", 1, "korvel-sheet: book.csv: A1: #Err: can't find Plot: Gone@A9_896@3\n",
+         "#Err: can't find Plot: Gone@A9_896@3\n"},
+        // #N/A is a gap on purpose.
+        {"=PlotCreate(),=NA()\n", 0, "", "Plot@A1_896@0,#N/A\n"},
+        {"x|=PlotCreate()\n", 2, "book.csv: line 1 looks separated by '|'", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.csv);
@@ -189,4 +148,110 @@ TEST_F(SheetProgram, InstalledProgramLoadsTheLibraryBesideIt) {
     r = run("book.csv", path("bin/korvel-sheet"));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "Plot@A1_896@0\n");
+}
+
+TEST_F(SheetProgram, KeepsGnuplotsOutputOffTheCsv) {
+    // A picture with no output file, and print to '-': both go to gnuplot's
+    // standard output, which is the runner's standard error.
+    write_text_file(path("book.csv"),
+                    "=PlotCreate(),\"=PlotCommand(A1,\"\"set terminal pngcairo size 320,240\"\")\","
+                    "\"=PlotCommand(B1,\"\"set print '-'; print 'said by gnuplot'\"\")\","
+                    "\"=PlotCommand(C1,\"\"plot sin(x)\"\")\"\n");
+    RunResult r = run("book.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "Plot@A1_896@0,Plot@A1_896@1,Plot@A1_896@2,Plot@A1_896@3\n");
+    EXPECT_NE(r.err.find("said by gnuplot"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\x89PNG"), std::string::npos);
+
+    // With -o the grid goes to the file and nothing to standard output.
+    r = run("-o grid.csv book.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_text_file(path("grid.csv")), "Plot@A1_896@0,Plot@A1_896@1,Plot@A1_896@2,Plot@A1_896@3\n");
+    EXPECT_NE(r.err.find("\x89PNG"), std::string::npos);
+}
+
+TEST_F(SheetProgram, CalculatesAParameterCellAndComputedColumns) {
+    // The plot's range and title come from the parameter cells; x and y are
+    // columns computed from them.
+    std::string csv =
+        "xmax,4\n"
+        "name,parabola\n"
+        "plot,\"=PlotCreate(\"\"Computed\"\",FALSE,400,300)\"\n"
+        "terminal,\"=PlotCommand(B3,\"\"set terminal pngcairo size 400,300; set output 'computed.png'\"\")\"\n"
+        "range,\"=PlotCommand(B4,\"\"set xrange [0:\"\"&B1&\"\"]; set title '\"\"&B2&\"\" up to \"\"&TEXT(B1^2,\"\"0.0\"\")&\"\"'\"\")\"\n"
+        "plot,\"=PlotCommand(B5,\"\"plot '-' using 1:2 with linespoints\"\")\"\n"
+        "data,\"=PlotVec(B6,,A10:A14,B10:B14)\"\n"
+        "close,\"=PlotCommand(B7,\"\"unset output\"\")\"\n"
+        "x,y\n";
+    for (int i = 0; i < 5; ++i) csv += "=(ROW()-10)*$B$1/4,=A" + std::to_string(10 + i) + "^2\n";
+    write_text_file(path("book.csv"), csv);
+    RunResult r = run("book.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("data,Computed@B3_896@4\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n0,0\n1,1\n2,4\n3,9\n4,16\n"), std::string::npos) << r.out;
+    expect_plot_png(path("computed.png"), 400, 300);
+}
+
+TEST_F(SheetProgram, RunsASemicolonWorkbookWithDecimalCommas) {
+    write_text_file(path("book.csv"),
+                    "\xEF\xBB\xBFstep;0,5\r\n"
+                    "plot;=PlotCreate()\r\n"
+                    "\"range\";\"=PlotCommand(B2,\"\"set terminal unknown; set xrange [0:\"\"&B1*4&\"\"]\"\")\"\r\n"
+                    "check;=B1*4\r\n");
+    RunResult r = run("book.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "step,\"0,5\"\nplot,Plot@B2_896@0\nrange,Plot@B2_896@1\ncheck,2\n");
+}
+
+TEST_F(SheetProgram, FollowsCommandLineHabits) {
+    RunResult r = run("--help");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind("usage: korvel-sheet", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+
+    r = run("--version");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("korvel-sheet 1.", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\ngnuplot: /"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", gnuplot 5."), std::string::npos) << r.out;
+    r = run("--version", KORVEL_SHEET_PROGRAM, "PATH=/nonexistent");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("gnuplot: none found on PATH"), std::string::npos) << r.out;
+
+    // A folder, or a file that cannot be read, is no workbook.
+    ASSERT_EQ(mkdir(path("folder.csv").c_str(), 0755), 0);
+    r = run("folder.csv");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "korvel-sheet: folder.csv: folder.csv is a folder, not a workbook\n");
+    EXPECT_EQ(r.out, "");
+
+    write_text_file(path("book.csv"), "=PlotCreate()\n");
+    r = run("-o book.csv book.csv");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("the output would overwrite the workbook"), std::string::npos) << r.err;
+    EXPECT_EQ(read_text_file(path("book.csv")), "=PlotCreate()\n");
+    r = run("-o no/such/folder/grid.csv book.csv");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("cannot write no/such/folder/grid.csv"), std::string::npos) << r.err;
+
+    // --temp: the add-in keeps its files in a private folder made there.
+    ASSERT_EQ(mkdir(path("run-temp").c_str(), 0700), 0);
+    r = run("--temp run-temp book.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "Plot@A1_896@0\n");
+    EXPECT_FALSE(read_text_file(path("run-temp/korvel-" + std::to_string(getuid()) + "/mouse_keep_1.gnu")).empty());
+    r = run("--temp absent-temp book.csv");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "korvel-sheet: --temp absent-temp: no such folder\n");
+}
+
+TEST_F(SheetProgram, RefusesAnUnreadableWorkbook) {
+    if (getuid() == 0) GTEST_SKIP() << "root reads any file, so an unreadable workbook cannot be made";
+    write_text_file(path("locked.csv"), "=PlotCreate()\n");
+    ASSERT_EQ(chmod(path("locked.csv").c_str(), 0), 0);
+    RunResult r = run("locked.csv");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("cannot open locked.csv: Permission denied"), std::string::npos) << r.err;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "tools/korvel-sheet/book_error.h"
 #include "tools/korvel-sheet/calc_order.h"
+#include "tools/korvel-sheet/evaluator.h"
 #include "tools/korvel-sheet/workbook.h"
 
 using namespace korvel_sheet;
@@ -15,27 +17,34 @@ std::vector<std::string> names(const std::vector<CellAddress>& cells) {
     return out;
 }
 
+struct NumberCase {
+    const char* field;
+    bool number;
+    double value;
+};
+
+template <size_t N>
+void expect_numbers(const NumberCase (&cases)[N], bool decimal_comma) {
+    for (const NumberCase& c : cases) {
+        auto n = read_number(c.field, decimal_comma);
+        EXPECT_EQ(bool(n), c.number) << "'" << c.field << "'";
+        if (n && c.number) {
+            EXPECT_EQ(*n, c.value) << c.field;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(Workbook, ReadsValueFieldsAsNumbersOrTexts) {
-    struct Case {
-        const char* field;
-        bool number;
-        double value;
-    } cases[] = {
+    const NumberCase cases[] = {
         {"42", true, 42},      {"-1.5", true, -1.5}, {"+.5", true, 0.5},   {"1e3", true, 1000},
         {" 7 ", true, 7},      {"2.", true, 2},      {"1E-2", true, 0.01}, {"abc", false, 0},
         {"1,5", false, 0},     {"0x10", false, 0},   {"inf", false, 0},    {"nan", false, 0},
         {"1e999", false, 0},   {"1e", false, 0},     {"-", false, 0},      {"TRUE", false, 0},
         {"12abc", false, 0},   {" ", false, 0},      {"1 2", false, 0},
     };
-    for (const Case& c : cases) {
-        auto n = read_number(c.field);
-        EXPECT_EQ(bool(n), c.number) << "'" << c.field << "'";
-        if (n && c.number) {
-            EXPECT_EQ(*n, c.value) << c.field;
-        }
-    }
+    expect_numbers(cases, false);
     Workbook book = book_of("1.50,text,,=A1\n");
     EXPECT_EQ(book.value({0, 0}), CellValue::make_number(1.5));
     EXPECT_EQ(book.value({0, 1}), CellValue::make_text("text"));
@@ -44,6 +53,43 @@ TEST(Workbook, ReadsValueFieldsAsNumbersOrTexts) {
     EXPECT_EQ(names(book.formula_cells()), std::vector<std::string>{"D1"});
     // Value fields come out exactly as they went in.
     EXPECT_EQ(book.evaluated_rows()[0][0], "1.50");
+}
+
+TEST(Workbook, ReadsTruthAndErrorValuesAsASpreadsheetProgramDoes) {
+    struct Case {
+        const char* field;
+        CellValue value;
+    } cases[] = {
+        {"TRUE", CellValue::make_boolean(true)},
+        {"false", CellValue::make_boolean(false)},
+        {"#N/A", CellValue::make_error(ErrorCode::na)},
+        {"#n/a", CellValue::make_error(ErrorCode::na)},
+        {"#DIV/0!", CellValue::make_error(ErrorCode::div0)},
+        {"#NULL!", CellValue::make_error(ErrorCode::null_)},
+        {"#NAME?", CellValue::make_error(ErrorCode::name)},
+        {"#N/A ", CellValue::make_text("#N/A ")},
+        {"TRUE!", CellValue::make_text("TRUE!")},
+        {"#Err: x", CellValue::make_text("#Err: x")},
+        {"2", CellValue::make_number(2)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_value_field(c.field), c.value) << c.field;
+    // The grid still shows the field as it was read.
+    Workbook book = book_of("#n/a,true\n");
+    EXPECT_EQ(book.evaluated_rows()[0], (CsvRow{"#n/a", "true"}));
+}
+
+TEST(Workbook, ReadsDecimalCommasWhereTheFileUsesThem) {
+    const NumberCase cases[] = {
+        {"1,5", true, 1.5},   {"-0,25", true, -0.25}, {",5", true, 0.5}, {"1,5e2", true, 150},
+        {"1.5", true, 1.5},   {"1,", true, 1},        {"1,2,3", false, 0}, {"1.234,5", false, 0},
+        {",", false, 0},      {"1,5 ", true, 1.5},
+    };
+    expect_numbers(cases, true);
+    Workbook comma(read_csv("1,5;x\n", ';'), true);
+    EXPECT_EQ(comma.value({0, 0}), CellValue::make_number(1.5));
+    EXPECT_EQ(comma.evaluated_rows()[0][0], "1,5");
+    Workbook point(read_csv("\"1,5\"\n"));
+    EXPECT_EQ(point.value({0, 0}), CellValue::make_text("1,5"));
 }
 
 TEST(Workbook, ReportsEverySyntaxErrorByCell) {
@@ -68,6 +114,10 @@ TEST(CalcOrder, PutsEachFormulaAfterWhatItReads) {
         {"\"=Vec(B1,,A2:A3)\",=Create()\n=F(B1)\n1\n", {"B1", "A2", "A1"}},
         // Nested calls and plain references count too.
         {"=F(G(C1)),=A1,=H()\n", {"C1", "A1", "B1"}},
+        // ROW and COLUMN read where a cell is, not its value: no circle, no order.
+        {"=ROW(A1)\n", {"A1"}},
+        {"=ROW(B1),=A1+COLUMN(A1:B1)\n", {"A1", "B1"}},
+        {"=B1+row(B1),=1\n", {"B1", "A1"}},
         // A huge range is as cheap as a small one.
         {"=F(A1:XFD1048576)\n", {}},
     };
@@ -100,4 +150,104 @@ TEST(CalcOrder, NamesTheCellsOfEachCircularChain) {
         for (const Diagnostic& d : order.cycles) got.push_back(format_diagnostic(d));
         EXPECT_EQ(got, c.messages) << c.csv;
     }
+}
+
+namespace {
+
+SourceCell value_cell(int sheet_row, int column, CellValue v) {
+    SourceCell c;
+    c.at = {sheet_row, column};
+    c.value = std::move(v);
+    return c;
+}
+
+SourceCell formula_cell(int row, int column, std::string formula) {
+    SourceCell c;
+    c.at = {row, column};
+    c.is_formula = true;
+    c.formula = std::move(formula);
+    return c;
+}
+
+// Two sheets: "Plots" reads "My data", whose last cell reads Plots back.
+SourceBook two_sheets() {
+    SourceBook b;
+    b.sheets.push_back({"Plots",
+                        {formula_cell(1, 1, "=Echo('My data'!A1:A2,'my DATA'!B1)"), formula_cell(0, 0, "=Echo(B2)"),
+                         value_cell(0, 3, CellValue::make_text("note"))}});
+    b.sheets.push_back({"My data",
+                        {value_cell(0, 0, CellValue::make_number(85)), value_cell(1, 0, CellValue::make_boolean(true)),
+                         value_cell(0, 1, CellValue::make_error(ErrorCode::na)), formula_cell(2, 2, "=Plots!D1&A1")}});
+    return b;
+}
+
+}  // namespace
+
+TEST(Workbook, BuildsSheetsWhoseFormulasReadEachOther) {
+    Workbook book(two_sheets());
+    ASSERT_EQ(book.sheet_count(), 2);
+    EXPECT_EQ(book.find_sheet("my DATA"), std::optional<int>(1));
+    EXPECT_EQ(book.find_sheet("Data"), std::nullopt);
+    EXPECT_TRUE(book.syntax_errors().empty());
+    std::vector<std::string> cells;
+    for (const CellAddress& a : book.formula_cells()) cells.push_back(book.cell_label(a));
+    EXPECT_EQ(cells, (std::vector<std::string>{"Plots!A1", "Plots!B2", "My data!C3"}));
+    // B2 reads the other sheet's A1:A2, so it comes after nothing on its own sheet.
+    EXPECT_EQ(book.cell({1, 1, 0})->formula->args[0].range.first.sheet, 1);
+    EXPECT_EQ(book.cell({1, 1, 0})->formula->args[1].range.first.sheet, 1);
+
+    SheetFunctions f;
+    f.find = [](const std::string& n) -> std::optional<std::string> {
+        return n == "Echo" ? std::optional<std::string>(n) : std::nullopt;
+    };
+    f.call = [&](const std::string&, const std::vector<ArgValue>& args, const CellAddress& caller) {
+        std::string s = "sheet " + std::to_string(caller.sheet) + ":";
+        for (const ArgValue& a : args)
+            s += " " + (a.kind == ArgValue::Kind::block ? std::to_string(a.rows) + "x" + std::to_string(a.columns) + " " +
+                                                              display_text(a.cells[0]) + "," + display_text(a.cells[1])
+                                                        : display_text(a.scalar));
+        return CellValue::make_text(s);
+    };
+    Evaluator evaluator(book, f);
+    CalcOrder order = calc_order(book);
+    ASSERT_TRUE(order.cycles.empty());
+    evaluator.calculate(order.order);
+    EXPECT_EQ(book.evaluated_rows(0), (std::vector<CsvRow>{{"sheet 0: sheet 0: 2x1 85,TRUE #N/A", "", "", "note"},
+                                                           {"", "sheet 0: 2x1 85,TRUE #N/A"}}));
+    // Value cells show as the sheet shows them; rows end at their last cell.
+    EXPECT_EQ(book.evaluated_rows(1), (std::vector<CsvRow>{{"85", "#N/A"}, {"TRUE"}, {"", "", "note85"}}));
+}
+
+TEST(Workbook, ReportsSheetsThatDoNotExistAndCyclesAcrossSheets) {
+    SourceBook b = two_sheets();
+    b.sheets[1].cells.push_back(formula_cell(5, 0, "=Echo(Nowhere!A1,'No such'!B2)"));
+    b.sheets[1].cells.push_back(formula_cell(6, 0, "=Plots!E1"));
+    b.sheets[0].cells.push_back(formula_cell(0, 4, "='My data'!A7"));
+    Workbook book(b);
+    ASSERT_EQ(book.syntax_errors().size(), 1u);
+    EXPECT_EQ(book.describe(book.syntax_errors()[0]),
+              "My data!A6: no sheet named Nowhere in =Echo(Nowhere!A1,'No such'!B2)");
+    EXPECT_EQ(book.value({5, 0, 1}), CellValue::make_error(ErrorCode::ref));
+    CalcOrder order = calc_order(book);
+    ASSERT_EQ(order.cycles.size(), 1u);
+    EXPECT_EQ(book.describe(order.cycles[0]), "Plots!E1: circular reference: Plots!E1 -> My data!A7 -> Plots!E1");
+    // One sheet: labels stay as they always were.
+    Workbook csv = book_of("=F(A1)\n");
+    EXPECT_EQ(csv.describe(calc_order(csv).cycles.at(0)), "A1: circular reference: A1 -> A1");
+}
+
+TEST(Workbook, RefusesGridsBeyondItsBound) {
+    // A handful of cells far apart would lay out a huge grid row by row.
+    SourceBook b;
+    b.sheets.push_back({"Wide", {}});
+    for (int r = 0; r < 200; ++r) b.sheets[0].cells.push_back(value_cell(r, max_columns - 1, CellValue::make_number(1)));
+    try {
+        Workbook book(b);
+        ADD_FAILURE() << "no error";
+    } catch (const BookError& e) {
+        EXPECT_NE(std::string(e.what()).find("sheet Wide spreads its cells over 3276800 places"), std::string::npos)
+            << e.what();
+    }
+    b.sheets[0].cells.resize(30);
+    EXPECT_NO_THROW(Workbook{b});
 }

@@ -85,21 +85,6 @@ private:
     int opened_ = 0;
 };
 
-// Waits (up to a generous limit) until the file holds at least `lines` whole
-// lines and returns them; gnuplot writes asynchronously to its commands.
-inline std::vector<std::string> wait_for_lines(const fs::path& file, std::size_t lines) {
-    std::vector<std::string> found;
-    for (int i = 0; i < 400; ++i) {
-        found.clear();
-        std::istringstream in(read_file(file));
-        for (std::string line; std::getline(in, line);) found.push_back(line);
-        const std::string all = read_file(file);
-        if (found.size() >= lines && !all.empty() && all.back() == '\n') return found;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return found;
-}
-
 // The text as a gnuplot single-quoted string: each quote doubled.
 inline std::string single_quoted(const std::string& text) {
     std::string quoted = "'";

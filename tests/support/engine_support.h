@@ -3,6 +3,7 @@
 
 // Helpers shared by the tests that drive KORVEL::Plot.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
@@ -153,9 +155,23 @@ inline std::string wait_for_text(const fs::path& path, const std::string& needle
     return text;
 }
 
-// Waits until a freshly started gnuplot answers value queries: a query's
-// fixed wait is shorter than gnuplot's start on a loaded machine, and a test
-// that asks too early reads "undefined". Gives up after a few tries.
+// Waits (up to a generous limit) until the file holds at least `lines` whole
+// lines and returns them; gnuplot writes asynchronously to its commands.
+inline std::vector<std::string> wait_for_lines(const fs::path& file, std::size_t lines) {
+    std::vector<std::string> found;
+    for (int i = 0; i < 400; ++i) {
+        found.clear();
+        std::istringstream in(read_file(file));
+        for (std::string line; std::getline(in, line);) found.push_back(line);
+        const std::string all = read_file(file);
+        if (found.size() >= lines && !all.empty() && all.back() == '\n') return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return found;
+}
+
+// Waits until a freshly started gnuplot answers value queries, within a few
+// answer bounds. Gives up after a few tries.
 inline bool wait_until_answering(KORVEL::Plot& plot, int tries = 10) {
     plot.command("korvel_test_ready = 1");
     for (int i = 0; i < tries; ++i) {

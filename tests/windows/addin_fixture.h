@@ -19,12 +19,15 @@ namespace korvel_win {
 class AddinTest : public ::testing::TestWithParam<xlhost::Mode> {
 protected:
     void SetUp() override {
-        host = std::make_unique<xlhost::Host>(KORVEL_XLL_PATH, GetParam());
+        host = std::make_unique<xlhost::Host>(xll_path(), GetParam());
         ASSERT_EQ(host->auto_open(), 1);
         set_text(set_path_exe_symbol, standin.command());
         set_text(set_path_temp_symbol, scratch.folder());
     }
     void TearDown() override { host.reset(); }  // unloads the XLL: its plots close
+
+    // The XLL to load, as UTF-8.
+    virtual std::string xll_path() const { return KORVEL_XLL_PATH; }
 
     bool v12() const { return GetParam() == xlhost::Mode::excel12; }
 

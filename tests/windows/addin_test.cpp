@@ -45,6 +45,10 @@ TEST_P(AddinTest, RegistersTheNineFunctionsWithTheModesLetters) {
         EXPECT_EQ(r.category(), "Korvel");
         EXPECT_EQ(r.macro_type(), 1);
         EXPECT_EQ(r.module(), KORVEL_XLL_PATH);
+        // One more, empty, help after the last argument's, so that Excel's
+        // function wizard shows that one whole.
+        EXPECT_EQ(r.argument_help_count(), table[i].arguments);
+        EXPECT_EQ(r.help_after_arguments(), std::vector<std::string>{""});
     }
     EXPECT_EQ(regs[6].argument_text(), "handle, N, Label, Style");
 }
@@ -116,6 +120,22 @@ TEST_P(AddinTest, TypicalRoadThroughTheEightFunctions) {
         EXPECT_NE(log.find(line), std::string::npos) << "missing " << line << " in\n" << log;
     }
     EXPECT_EQ(log.find("replot"), std::string::npos);
+}
+
+// Excel's answers carry no xlbitXLFree (the bit is for values returned to
+// Excel), and the emulator refuses a callback argument that carries it: the
+// add-in gives back the calling cell, coerced from Excel's SRef or handed out
+// as a Ref, as Excel gave it.
+TEST_P(AddinTest, ExcelsAnswersGoBackAsExcelGaveThem) {
+    for (const bool as_ref : {false, true}) {
+        SCOPED_TRACE(as_ref ? "Ref" : "SRef");
+        host->set_caller_as_ref(as_ref);
+        host->set_caller(xlhost::Caller::cell(0x12345678, as_ref ? 2 : 1, 0));
+        const std::size_t frees = host->callback_count(xl::xlFree);
+        EXPECT_EQ(call_text("PlotCreate").rfind(as_ref ? "Plot@A3_" : "Plot@A2_", 0), 0u);
+        EXPECT_GT(host->callback_count(xl::xlFree), frees);
+        EXPECT_EQ(host->outstanding(), 0u);
+    }
 }
 
 // Version 4 texts hold at most 255 bytes; the add-in cuts its results to

@@ -1,10 +1,16 @@
 // Load time on Windows: the XLL loaded with LoadLibrary, as Excel loads it,
 // takes its temporary folder from GetTempPathW (TMP, then TEMP) and writes
 // the mouse script there in text mode; a folder that does not fit the
-// 260-character buffer leaves the folder empty and loses nothing else.
+// 260-character buffer leaves the folder empty and loses nothing else, and
+// one that the code page cannot name is replaced by one that it can.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <sddl.h>
+
 #include <string>
+#include <vector>
 
 #include "tests/windows/windows_support.h"
 
@@ -15,26 +21,81 @@ using namespace korvel_win;
 // Sets TMP and TEMP for this process while it lives.
 class TempVariables {
 public:
-    explicit TempVariables(const std::string& value) : tmp_(get("TMP")), temp_(get("TEMP")) {
+    explicit TempVariables(const std::string& value) : tmp_(get(L"TMP")), temp_(get(L"TEMP")) {
         ::SetEnvironmentVariableA("TMP", value.c_str());
         ::SetEnvironmentVariableA("TEMP", value.c_str());
     }
+    explicit TempVariables(const std::wstring& value) : tmp_(get(L"TMP")), temp_(get(L"TEMP")) {
+        ::SetEnvironmentVariableW(L"TMP", value.c_str());
+        ::SetEnvironmentVariableW(L"TEMP", value.c_str());
+    }
     ~TempVariables() {
-        ::SetEnvironmentVariableA("TMP", tmp_.c_str());
-        ::SetEnvironmentVariableA("TEMP", temp_.c_str());
+        ::SetEnvironmentVariableW(L"TMP", tmp_.c_str());
+        ::SetEnvironmentVariableW(L"TEMP", temp_.c_str());
     }
     TempVariables(const TempVariables&) = delete;
     TempVariables& operator=(const TempVariables&) = delete;
 
 private:
-    static std::string get(const char* name) {
-        char buffer[32768] = {};
-        const DWORD n = ::GetEnvironmentVariableA(name, buffer, sizeof buffer);
-        return n < sizeof buffer ? std::string(buffer, n) : std::string();
+    static std::wstring get(const wchar_t* name) {
+        std::wstring buffer(32768, L'\0');
+        const DWORD n = ::GetEnvironmentVariableW(name, &buffer[0], static_cast<DWORD>(buffer.size()));
+        return n < buffer.size() ? buffer.substr(0, n) : std::wstring();
     }
-    std::string tmp_;
-    std::string temp_;
+    std::wstring tmp_;
+    std::wstring temp_;
 };
+
+// The current user's SID as text (S-1-5-...).
+std::string user_sid_text() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return "";
+    unsigned char info[256] = {};
+    DWORD size = 0;
+    std::string text;
+    char* sid = nullptr;
+    if (::GetTokenInformation(token, TokenUser, info, sizeof info, &size) &&
+        ::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(info)->User.Sid, &sid)) {
+        text = sid;
+        ::LocalFree(sid);
+    }
+    ::CloseHandle(token);
+    return text;
+}
+
+// The folder's access list as "protected" (or "inherited") and the SIDs it
+// admits, e.g. "protected S-1-5-21-0-0-0-1000".
+std::string access_of(const fs::path& folder) {
+    DWORD size = 0;
+    ::GetFileSecurityW(folder.wstring().c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<unsigned char> descriptor(size);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    ACL* acl = nullptr;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (size == 0 ||
+        !::GetFileSecurityW(folder.wstring().c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size) ||
+        !::GetSecurityDescriptorDacl(descriptor.data(), &present, &acl, &defaulted) || !present || !acl ||
+        !::GetSecurityDescriptorControl(descriptor.data(), &control, &revision)) {
+        return "no access list";
+    }
+    std::string text = (control & SE_DACL_PROTECTED) ? "protected" : "inherited";
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(acl, i, &ace)) continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        char* sid = nullptr;
+        if (allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            ::ConvertSidToStringSidA(reinterpret_cast<PSID>(&allowed->SidStart), &sid)) {
+            text += std::string(" ") + sid;
+            ::LocalFree(sid);
+        } else {
+            text += " ace type " + std::to_string(allowed->Header.AceType);
+        }
+    }
+    return text;
+}
 
 // The XLL, loaded while the object lives.
 class LoadedXll {
@@ -118,4 +179,52 @@ TEST(LoadTime, TempFolderThatDoesNotFitTheBufferLeavesItEmpty) {
     // Without a folder no script is written anywhere, not even here.
     EXPECT_FALSE(fs::exists(cwd.path() / "mouse_keep_1.gnu"));
     ::SetCurrentDirectoryA(previous_cwd.c_str());
+}
+
+// A temporary folder whose name the code page cannot hold (Greek on a
+// Western system) is used by its short 8.3 name; one without a short name
+// (here: not there at all) gives way to Korvel's private folder under
+// ProgramData, named by the user's SID and open to that user alone, even
+// when it was there before with wider access.
+TEST(LoadTime, TempFolderBeyondTheCodePageTakesItsShortNameOrAPrivateFolder) {
+    if (code_page_holds(L"\u03b1\u03b2\u03b3")) GTEST_SKIP() << "this system's code page holds Greek";
+    Scratch scratch;
+    const fs::path greek = scratch.path() / L"temp \u03b1\u03b2\u03b3";
+    ASSERT_TRUE(::CreateDirectoryW(greek.wstring().c_str(), nullptr));
+    wchar_t short_name[MAX_PATH] = {};
+    const DWORD n = ::GetShortPathNameW(greek.wstring().c_str(), short_name, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    ASSERT_LT(n, static_cast<DWORD>(MAX_PATH));
+    ASSERT_TRUE(code_page_holds(short_name)) << "the short name holds Greek too";
+    {
+        TempVariables temp(greek.wstring() + L"\\");
+        LoadedXll xll;
+        ASSERT_TRUE(xll.loaded());
+        EXPECT_EQ(xll.path_temp(), fs::path(short_name).string() + "\\");
+    }
+    EXPECT_EQ(read_file(greek / "mouse_keep_1.gnu"), crlf(golden("mouse_keep_1.gnu")));
+
+    wchar_t program_data[MAX_PATH] = {};
+    ASSERT_GT(::GetEnvironmentVariableW(L"ProgramData", program_data, MAX_PATH), 0u);
+    const fs::path private_folder = fs::path(program_data) / "Korvel" / user_sid_text();
+    // There before, with the access it inherits from ProgramData.
+    std::error_code ignored;
+    fs::remove_all(private_folder, ignored);
+    fs::create_directories(private_folder);
+    const std::string before = access_of(private_folder);
+    const fs::path script = private_folder / "mouse_keep_1.gnu";
+    {
+        TempVariables temp(greek.wstring() + L" missing\\");
+        LoadedXll xll;
+        ASSERT_TRUE(xll.loaded());
+        EXPECT_EQ(xll.path_temp(), private_folder.string() + "\\");
+    }
+    EXPECT_EQ(read_file(script), crlf(golden("mouse_keep_1.gnu")));
+    // Windows keeps the list as given: the user alone, not inherited. Wine
+    // derives it from the folder's Unix mode, with SYSTEM beside the user.
+    // Either way no one else, though ProgramData's own list admitted others.
+    const std::string after = access_of(private_folder);
+    const std::string sid = user_sid_text();
+    EXPECT_TRUE(after == "protected " + sid || after == "inherited S-1-5-18 " + sid) << after;
+    EXPECT_NE(before, after);
 }

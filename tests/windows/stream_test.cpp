@@ -2,6 +2,7 @@
 // the golden command streams (kept with LF line ends in tests/golden) with
 // every line end as CR LF, and the exchange-file path of the value queries
 // with every backslash doubled inside its double quotes.
+#include "tests/support/row_reference.h"
 #include "tests/windows/addin_fixture.h"
 
 using korvel_win::AddinTest;
@@ -47,6 +48,29 @@ TEST_P(AddinTest, StartupSizeAndDataRowsCarryCrLf) {
               std::string::npos)
         << log;
     EXPECT_TRUE(korvel_win::only_crlf(log)) << log;
+}
+
+// Data rows as on every platform: the golden rows (values below 0.001 in
+// "%e", empty cells and #N/A as nan) with CR LF, inline and in a data file.
+TEST_P(AddinTest, DataRowsWriteSmallValuesAndGapsAsOnLinux) {
+    const std::vector<std::vector<double>> c = korvel_test::data_rows_columns();
+    std::vector<Value> holes;
+    for (std::size_t i = 0; i < c[2].size(); ++i) {
+        holes.push_back(i % 2 == 0 ? Value::number(c[2][i]) : i % 4 == 1 ? Value::nil() : Value::error(42));
+    }
+    std::string h = call_text("PlotCreate");
+    h = call_text("PlotCommand", {Value::text(h), Value::text("cd '" + scratch.folder() + "'")});
+    const std::vector<Value> columns = {Value::number_column(c[0]), Value::number_column(c[1]), Value::column(holes)};
+    for (const Value& file : {Value::missing(), Value::text("rows.dat")}) {
+        std::vector<Value> args = {Value::text(h), file};
+        args.insert(args.end(), columns.begin(), columns.end());
+        h = call_text("PlotVec", args);
+        EXPECT_EQ(h.rfind("Plot@", 0), 0u) << h;
+    }
+    unload();
+    const std::string rows = golden("data_rows.txt");
+    EXPECT_NE(standin.log().find(crlf(rows)), std::string::npos) << standin.log();
+    EXPECT_EQ(korvel_win::read_file(scratch.path() / "rows.dat"), crlf(rows.substr(0, rows.size() - 2)));
 }
 
 // The temporary folder is a real Windows folder whose text also holds two

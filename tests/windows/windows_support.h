@@ -39,6 +39,14 @@ inline std::string system_temp_folder() {
     return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
 }
 
+// True when the system's ANSI code page holds every character of `text`.
+inline bool code_page_holds(const std::wstring& text) {
+    BOOL lossy = FALSE;
+    const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()),
+                                        nullptr, 0, nullptr, &lossy);
+    return n > 0 && !lossy;
+}
+
 // What a text file written in text mode holds on Windows: every LF as CR LF.
 inline std::string crlf(const std::string& lf_text) {
     std::string out;

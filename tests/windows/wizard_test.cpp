@@ -2,8 +2,11 @@
 // a "bosa_sdm_XL..." class in Excel's own process; up to Excel 2010 its
 // parent is Excel's main window, from Excel 2013 on a workbook window. The
 // add-in counts such a window in its own process, and one in another
-// process only when Excel's main window is its parent.
+// process only when Excel's main window is its parent; Find and Replace,
+// which has the same class, never counts.
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "tests/windows/addin_fixture.h"
 
@@ -26,14 +29,15 @@ int startups(const std::string& log) {
 // A top-level window of this process, destroyed with the object.
 class Window {
 public:
-    Window(const char* class_name, bool visible, HWND owner = nullptr) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.hInstance = ::GetModuleHandleA(nullptr);
-        wc.lpszClassName = class_name;
-        ::RegisterClassA(&wc);
-        handle_ = ::CreateWindowExA(0, class_name, "", WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 0, 100, 100, owner,
-                                    nullptr, wc.hInstance, nullptr);
+    Window(const char* class_name, bool visible, HWND owner = nullptr, const std::wstring& title = L"") {
+        const std::wstring wide_class(class_name, class_name + std::strlen(class_name));
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = wide_class.c_str();
+        ::RegisterClassW(&wc);
+        handle_ = ::CreateWindowExW(0, wide_class.c_str(), title.c_str(), WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 0,
+                                    100, 100, owner, nullptr, wc.hInstance, nullptr);
     }
     ~Window() { ::DestroyWindow(handle_); }
     Window(const Window&) = delete;
@@ -112,6 +116,27 @@ TEST_P(AddinTest, OtherWindowsAreNotTheWizard) {
     ASSERT_NE(other_dialog.handle(), nullptr);
     ASSERT_NE(near_miss.handle(), nullptr);
     EXPECT_EQ(call_text("PlotCreate").rfind("Plot@", 0), 0u);
+}
+
+// Excel's modeless Find and Replace dialog has the wizard's class, lives in
+// Excel's process and is owned by its main window; its Replace All
+// recalculates while it is open. In none of Excel's languages is it the
+// wizard, and the wizard open beside it still counts.
+TEST_P(AddinTest, FindAndReplaceIsNotTheWizard) {
+    Window main_window("XLMAIN", false);
+    ASSERT_NE(main_window.handle(), nullptr);
+    host->set_main_window(reinterpret_cast<std::uintptr_t>(main_window.handle()));
+    for (const wchar_t* title : {L"Find and Replace", L"Suchen und Ersetzen", L"Rechercher et remplacer",
+                                 L"Buscar y reemplazar", L"Trova e sostituisci", L"Localizar e substituir",
+                                 L"Zoeken en vervangen", L"\u691c\u7d22\u3068\u7f6e\u63db",
+                                 L"\u67e5\u627e\u548c\u66ff\u6362"}) {
+        Window find_and_replace("bosa_sdm_XL9", true, main_window.handle(), title);
+        ASSERT_NE(find_and_replace.handle(), nullptr);
+        EXPECT_EQ(call_text("PlotCreate").rfind("Plot@A1_", 0), 0u) << title;
+    }
+    Window find_and_replace("bosa_sdm_XL9", true, main_window.handle(), L"Find and Replace");
+    Window wizard("bosa_sdm_XL9", true, main_window.handle(), L"Function Arguments");
+    EXPECT_EQ(call_text("PlotCreate"), called_from_wizard);
 }
 
 // Under version 4 Excel answers only the low 16 bits of its main window's

@@ -7,8 +7,8 @@
 // the table in the file named by KORVEL_STANDIN_VARS (lines name=value; a
 // value in double quotes is a text, anything else a number); `print "text"`
 // prints the text there (or, with no set print file, on its error output, as
-// gnuplot does); a value it cannot format is an error that ends the line and
-// that `if(GPVAL_ERRNO){...}` sees. GPVAL_PWD is the stand-in's working
+// gnuplot does); a value it cannot format is an error that ends the line.
+// GPVAL_PWD is the stand-in's working
 // folder, which "cd '...'" changes. "exit" or "quit" ends it, as does the end of its input.
 //
 // Tests that need a gnuplot that misbehaves set these as well (all unset by
@@ -171,34 +171,6 @@ private:
         }
     }
 
-    // The text between the braces that open at text[at]; moves at past them.
-    static std::optional<std::string> read_block(const std::string& text, std::string::size_type& at) {
-        if (at >= text.size() || text[at] != '{') {
-            return std::nullopt;
-        }
-        int depth = 0;
-        char quote = 0;
-        for (std::string::size_type i = at; i < text.size(); ++i) {
-            const char c = text[i];
-            if (quote != 0) {
-                if (c == '\\' && quote == '"') {
-                    ++i;
-                } else if (c == quote) {
-                    quote = 0;
-                }
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '{') {
-                ++depth;
-            } else if (c == '}' && --depth == 0) {
-                const std::string inside = text.substr(at + 1, i - at - 1);
-                at = i + 1;
-                return inside;
-            }
-        }
-        return std::nullopt;
-    }
-
     // False when the command is an error (which ends its line).
     bool run_command(const std::string& command) {
         std::string::size_type at = 0;
@@ -209,32 +181,70 @@ private:
             }
         } else if (command == "set print") {
             close_print();
+        } else if (expect(command, at, "_korvel(n,i)=exists(n)?sprintf(")) {
+            define_answer(command, at);
+        } else if (expect(command, at, "print _korvel(")) {
+            return print_answer(command, at);
+        } else if (expect(command, at, "print exists(")) {
+            return print_single_answer(command, at);
         } else if (expect(command, at, "print ")) {
             if (const auto text = read_quoted(command, at)) {
                 print(*text);
             }
         } else if (command == "reset errors") {
             error_ = false;
-        } else if (expect(command, at, "if(GPVAL_ERRNO)")) {
-            if (const auto body = read_block(command, at); body && error_) {
-                run_commands(*body);
-            }
         } else if (expect(command, at, "cd ")) {
             if (const auto folder = read_quoted(command, at)) {
                 std::error_code ignored;
                 std::filesystem::current_path(*folder, ignored);
                 error_ = static_cast<bool>(ignored);
             }
-        } else if (expect(command, at, "if(exists(")) {
-            return answer_query(command, at);
         }
         return true;
     }
 
-    // if(exists("N")){print sprintf("FORMAT",value("N"))}else{...}
-    bool answer_query(const std::string& line, std::string::size_type at) {
+    // _korvel(n,i)=exists(n)?sprintf("ANSWER",i,value(n)):sprintf("UNDEFINED",i)
+    void define_answer(const std::string& line, std::string::size_type at) {
+        const auto answer = read_quoted(line, at);
+        if (!answer || !expect(line, at, ",i,value(n)):sprintf(")) {
+            return;
+        }
+        const auto undefined = read_quoted(line, at);
+        if (!undefined || !expect(line, at, ",i)") || at != line.size()) {
+            return;
+        }
+        answer_format_ = *answer;
+        undefined_format_ = *undefined;
+    }
+
+    // The format with its first "%d" replaced by the index.
+    static std::string with_index(const std::string& format, const std::string& index) {
+        std::string text = format;
+        const std::string::size_type d = text.find("%d");
+        if (d != std::string::npos) {
+            text.replace(d, 2, index);
+        }
+        return text;
+    }
+
+    // print _korvel("N",I): false when the value cannot be formatted.
+    bool print_answer(const std::string& line, std::string::size_type at) {
         const auto name = read_quoted(line, at);
-        if (!name || !expect(line, at, ")){print sprintf(")) {
+        if (!name || !expect(line, at, ",")) {
+            return true;
+        }
+        const std::string::size_type close = line.find(')', at);
+        if (close == std::string::npos) {
+            return true;
+        }
+        const std::string index = line.substr(at, close - at);
+        return print_value(*name, with_index(answer_format_, index), with_index(undefined_format_, index));
+    }
+
+    // print exists("N")?sprintf("ANSWER",value("N")):"UNDEFINED"
+    bool print_single_answer(const std::string& line, std::string::size_type at) {
+        const auto name = read_quoted(line, at);
+        if (!name || !expect(line, at, ")?sprintf(")) {
             return true;
         }
         const auto format = read_quoted(line, at);
@@ -242,23 +252,29 @@ private:
             return true;
         }
         const auto same_name = read_quoted(line, at);
-        if (!same_name || !expect(line, at, "))}else")) {
+        if (!same_name || !expect(line, at, ")):")) {
             return true;
         }
-        const auto otherwise = read_block(line, at);
-        if (!otherwise || at != line.size()) {
+        const auto undefined = read_quoted(line, at);
+        if (!undefined || at != line.size()) {
             return true;
         }
-        const std::optional<Variable> value = lookup(*name);
+        return print_value(*name, *format, *undefined);
+    }
+
+    // Prints the variable's value in format, or undefined when there is none;
+    // false when the value cannot be formatted (gnuplot prints nothing then).
+    bool print_value(const std::string& name, const std::string& format, const std::string& undefined) {
+        const std::optional<Variable> value = lookup(name);
         if (!value) {
-            run_commands(*otherwise);
+            print(undefined);
             return true;
         }
-        if (const auto text = format_value(*format, *value)) {
+        if (const auto text = format_value(format, *value)) {
             print(*text);
             return true;
         }
-        error_ = true;  // gnuplot prints nothing for a value it cannot format
+        error_ = true;
         return false;
     }
 
@@ -309,6 +325,8 @@ private:
     }
 
     VariableTable variables_;
+    std::string answer_format_;     // of the last _korvel definition
+    std::string undefined_format_;
     std::FILE* print_file_ = nullptr;
     bool error_ = false;
 };

@@ -4,9 +4,21 @@
 #include <functional>
 #include <queue>
 
+#include "tools/korvel-sheet/builtin_functions.h"
+
 namespace korvel_sheet {
 
 namespace {
+
+// The references and ranges whose values a formula reads.
+void collect_read_ranges(const Expr& e, std::vector<CellRange>& ranges) {
+    if (e.kind == Expr::Kind::reference || e.kind == Expr::Kind::range) ranges.push_back(e.range);
+    if (e.kind == Expr::Kind::call) {
+        const BuiltinFunction* f = find_builtin(e.text);
+        if (f && f->reads_places_only) return;
+    }
+    for (const Expr& a : e.args) collect_read_ranges(a, ranges);
+}
 
 // For each formula cell (by index into formula_cells), the formula cells it reads.
 std::vector<std::vector<size_t>> formula_dependencies(const Workbook& book) {
@@ -14,7 +26,7 @@ std::vector<std::vector<size_t>> formula_dependencies(const Workbook& book) {
     std::vector<std::vector<size_t>> deps(cells.size());
     for (size_t i = 0; i < cells.size(); ++i) {
         std::vector<CellRange> ranges;
-        for_each_range(*book.cell(cells[i])->formula, [&](const CellRange& r) { ranges.push_back(r); });
+        collect_read_ranges(*book.cell(cells[i])->formula, ranges);
         // Scanning the formula cells rather than the range keeps a range such
         // as A1:XFD1048576 as cheap as a single reference.
         for (size_t j = 0; j < cells.size(); ++j)
@@ -79,9 +91,9 @@ CalcOrder calc_order(const Workbook& book) {
         std::string chain;
         for (size_t k : loop) {
             reported[k] = true;
-            chain += cell_name(cells[k]) + " -> ";
+            chain += book.cell_label(cells[k]) + " -> ";
         }
-        chain += cell_name(cells[loop.front()]);
+        chain += book.cell_label(cells[loop.front()]);
         result.cycles.push_back({cells[loop.front()], "circular reference: " + chain});
     }
     return result;

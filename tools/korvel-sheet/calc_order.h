@@ -2,8 +2,8 @@
 #define KORVEL_SHEET_CALC_ORDER_H
 
 // The order in which a workbook's formulas are calculated: each formula after
-// every formula cell it refers to, directly or through a range; independent
-// formulas in row-major order.
+// every formula cell whose value it reads, directly or through a range;
+// independent formulas in row-major order.
 
 #include <vector>
 

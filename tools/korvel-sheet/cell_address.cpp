@@ -37,8 +37,8 @@ std::optional<CellAddress> parse_cell_name(std::string_view text) {
 }
 
 CellRange make_range(const CellAddress& a, const CellAddress& b) {
-    return CellRange{{std::min(a.row, b.row), std::min(a.column, b.column)},
-                     {std::max(a.row, b.row), std::max(a.column, b.column)}};
+    return CellRange{{std::min(a.row, b.row), std::min(a.column, b.column), a.sheet},
+                     {std::max(a.row, b.row), std::max(a.column, b.column), a.sheet}};
 }
 
 std::string range_name(const CellRange& r) { return cell_name(r.first) + ":" + cell_name(r.last); }

@@ -1,6 +1,6 @@
 #include "tools/korvel-sheet/cell_value.h"
 
-#include <cstdio>
+#include "tools/korvel-sheet/number_format.h"
 
 namespace korvel_sheet {
 
@@ -60,12 +60,7 @@ bool operator==(const CellValue& a, const CellValue& b) {
 std::string display_text(const CellValue& v) {
     switch (v.kind) {
         case CellValue::Kind::empty: return "";
-        case CellValue::Kind::number: {
-            char buf[32];
-            // Excel keeps 15 significant digits; -0 shows as 0.
-            std::snprintf(buf, sizeof buf, "%.15g", v.number == 0 ? 0.0 : v.number);
-            return buf;
-        }
+        case CellValue::Kind::number: return general_text(v.number);
         case CellValue::Kind::text: return v.text;
         case CellValue::Kind::boolean: return v.boolean ? "TRUE" : "FALSE";
         case CellValue::Kind::error: return error_text(v.error);

@@ -12,6 +12,9 @@ namespace korvel_sheet {
 // Excel's error codes, as the add-in's kit receives them.
 enum class ErrorCode { null_ = 0, div0 = 7, value = 15, ref = 23, name = 29, num = 36, na = 42 };
 
+inline constexpr ErrorCode error_codes[] = {ErrorCode::null_, ErrorCode::div0, ErrorCode::value, ErrorCode::ref,
+                                            ErrorCode::name,  ErrorCode::num,  ErrorCode::na};
+
 // The text Excel shows for an error code ("#NAME?").
 std::string error_text(ErrorCode code);
 
@@ -31,7 +34,7 @@ struct CellValue {
 
 bool operator==(const CellValue& a, const CellValue& b);
 
-// The value as a CSV field shows it: numbers in Excel's 15 significant digits,
+// The value as a CSV field shows it: numbers in Excel's General format,
 // booleans as TRUE / FALSE, errors as Excel's error texts.
 std::string display_text(const CellValue& v);
 

@@ -10,7 +10,7 @@ namespace {
 // Walks the text once; `line` follows the physical lines for error messages.
 class CsvReader {
 public:
-    explicit CsvReader(std::string_view text) : text_(text) {
+    CsvReader(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
     }
 
@@ -40,7 +40,7 @@ private:
                 skip_line_break();
                 break;
             }
-            ++pos_;  // the comma
+            ++pos_;  // the separator
         }
         return row;
     }
@@ -48,7 +48,7 @@ private:
     std::string read_field() {
         if (!at_end() && text_[pos_] == '"') return read_quoted();
         size_t start = pos_;
-        while (!at_end() && text_[pos_] != ',' && !at_line_break()) ++pos_;
+        while (!at_end() && text_[pos_] != delimiter_ && !at_line_break()) ++pos_;
         return std::string(text_.substr(start, pos_ - start));
     }
 
@@ -72,20 +72,66 @@ private:
             field += c;
             ++pos_;
         }
-        if (!at_end() && text_[pos_] != ',' && !at_line_break())
+        if (!at_end() && text_[pos_] != delimiter_ && !at_line_break())
             throw CsvError(line_, "unexpected character '" + std::string(1, text_[pos_]) +
                                       "' after a closing quote (a quote inside a quoted field is written twice)");
         return field;
     }
 
     std::string_view text_;
+    char delimiter_;
     size_t pos_ = 0;
     int line_ = 1;
 };
 
+// How often each candidate separator occurs on the first line, outside
+// quotes. Every quote counts, not only those that open a field, so that a
+// formula's "a;b" in an unquoted field is passed over as well.
+struct FirstLine {
+    int commas = 0;
+    int decimal_commas = 0;  // commas between two digits
+    int semicolons = 0;
+    int tabs = 0;
+    int bars = 0;
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+FirstLine scan_first_line(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    FirstLine f;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\n' || c == '\r') break;
+        if (c == ',') {
+            ++f.commas;
+            if (i > 0 && i + 1 < text.size() && is_digit(text[i - 1]) && is_digit(text[i + 1])) ++f.decimal_commas;
+        }
+        f.semicolons += c == ';';
+        f.tabs += c == '\t';
+        f.bars += c == '|';
+    }
+    return f;
+}
+
 }  // namespace
 
-std::vector<CsvRow> read_csv(std::string_view text) { return CsvReader(text).read(); }
+char detect_delimiter(std::string_view text) {
+    const FirstLine f = scan_first_line(text);
+    if (f.semicolons > f.commas - f.decimal_commas) return ';';
+    if (f.tabs > 0 && f.tabs >= f.commas) return '\t';
+    return ',';
+}
+
+char undetected_delimiter(std::string_view text) {
+    const FirstLine f = scan_first_line(text);
+    return f.commas + f.semicolons + f.tabs == 0 && f.bars > 0 ? '|' : '\0';
+}
+
+std::vector<CsvRow> read_csv(std::string_view text, char delimiter) { return CsvReader(text, delimiter).read(); }
 
 std::string csv_field(const std::string& field) {
     if (field.find_first_of(",\"\r\n") == std::string::npos) return field;

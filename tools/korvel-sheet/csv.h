@@ -3,7 +3,9 @@
 
 // Comma-separated text as RFC 4180 has it: fields may be double-quoted, a
 // doubled quote inside stands for one, and quoted fields may hold commas and
-// line breaks. Records end with CR LF, LF or CR.
+// line breaks. Records end with CR LF, LF or CR. Spreadsheet programs in
+// decimal-comma locales separate fields by ';' instead, and some by tabs:
+// the reader takes any one separator.
 
 #include <stdexcept>
 #include <string>
@@ -19,12 +21,23 @@ struct CsvError : std::runtime_error {
     int line;  // 1-based line of the text where the problem lies
 };
 
+// The separator of a text, read from its first line outside quotes: ';' when
+// semicolons outnumber the commas that do not stand between two digits (in a
+// ';' file those are decimal commas), else a tab when tabs are at least as
+// many as commas, else ','.
+char detect_delimiter(std::string_view text);
+
+// A separator that the first line seems to use although detect_delimiter
+// does not take it ('|' on a line without ',', ';' or tabs), for a hint; '\0'
+// when there is none.
+char undetected_delimiter(std::string_view text);
+
 // Splits the text into records of fields. A UTF-8 byte order mark at the start
 // is skipped, a final line break ends the last record rather than starting an
 // empty one, and a quote inside an unquoted field is kept as it stands.
 // Throws CsvError for a quoted field that never closes or is followed by
-// something other than a comma or a line break.
-std::vector<CsvRow> read_csv(std::string_view text);
+// something other than the separator or a line break.
+std::vector<CsvRow> read_csv(std::string_view text, char delimiter = ',');
 
 // One field, quoted when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& field);

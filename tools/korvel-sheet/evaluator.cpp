@@ -2,11 +2,55 @@
 
 #include <exception>
 
+#include "tools/korvel-sheet/builtin_functions.h"
+#include "tools/korvel-sheet/value_rules.h"
+
 namespace korvel_sheet {
 
 namespace {
 
 long range_cells(const CellRange& r) { return long(r.rows()) * long(r.columns()); }
+
+// A call's arguments for a built-in function, evaluated as it asks for them.
+class ExprArguments : public CallArguments {
+public:
+    ExprArguments(Evaluator& evaluator, const std::vector<Expr>& args, const CellAddress& caller)
+        : evaluator_(evaluator), args_(args), caller_(caller) {}
+
+    size_t count() const override { return args_.size(); }
+    bool omitted(size_t i) const override { return args_[i].kind == Expr::Kind::omitted; }
+    CellValue value(size_t i) override {
+        return omitted(i) ? CellValue{} : evaluator_.value_of(args_[i], caller_);
+    }
+    void each_value(size_t i, const std::function<bool(const CellValue&, bool)>& visit) override {
+        if (auto r = reference(i)) {
+            evaluator_.each_cell(*r, [&](const CellValue& v) { return visit(v, true); });
+            return;
+        }
+        visit(value(i), false);
+    }
+    std::optional<CellRange> reference(size_t i) const override {
+        const Expr& e = args_[i];
+        if (e.kind == Expr::Kind::reference || e.kind == Expr::Kind::range) return e.range;
+        return std::nullopt;
+    }
+    CellAddress caller() const override { return caller_; }
+
+private:
+    Evaluator& evaluator_;
+    const std::vector<Expr>& args_;
+    CellAddress caller_;
+};
+
+std::string argument_count_text(const BuiltinFunction& f) {
+    if (f.min_args == f.max_args) return std::to_string(f.min_args) + (f.min_args == 1 ? " argument" : " arguments");
+    if (f.max_args == max_arguments) return "at least " + std::to_string(f.min_args) + (f.min_args == 1 ? " argument" : " arguments");
+    return std::to_string(f.min_args) + " to " + std::to_string(f.max_args) + " arguments";
+}
+
+bool arity_fits(const BuiltinFunction& f, size_t count) {
+    return count >= size_t(f.min_args) && count <= size_t(f.max_args);
+}
 
 }  // namespace
 
@@ -16,8 +60,15 @@ std::vector<Diagnostic> Evaluator::check() const {
     std::vector<Diagnostic> found;
     for (const CellAddress& at : book_.formula_cells()) {
         std::function<void(const Expr&)> visit = [&](const Expr& e) {
-            if (e.kind == Expr::Kind::call && !functions_.find(e.text))
-                found.push_back({at, "unknown function " + e.text + " (the cell shows #NAME?)"});
+            if (e.kind == Expr::Kind::call) {
+                if (const BuiltinFunction* f = find_builtin(e.text)) {
+                    if (!arity_fits(*f, e.args.size()))
+                        found.push_back({at, std::string(f->name) + " takes " + argument_count_text(*f) + ", not " +
+                                                 std::to_string(e.args.size()) + " (the cell shows #VALUE!)"});
+                } else if (!functions_.find(e.text)) {
+                    found.push_back({at, "unknown function " + e.text + " (the cell shows #NAME?)"});
+                }
+            }
             if (e.kind == Expr::Kind::name)
                 found.push_back({at, "unknown name " + e.text + " (the cell shows #NAME?)"});
             if (e.kind == Expr::Kind::range && range_cells(e.range) > max_range_cells)
@@ -34,17 +85,83 @@ std::vector<Diagnostic> Evaluator::check() const {
 void Evaluator::calculate(const std::vector<CellAddress>& order) {
     for (const CellAddress& at : order) {
         Cell* cell = book_.cell(at);
-        CellValue v = evaluate(*cell->formula, at);
+        CellValue v = value_of(*cell->formula, at);
         // A formula that names an empty cell shows 0, as in Excel.
         if (v.kind == CellValue::Kind::empty) v = CellValue::make_number(0);
         cell->value = std::move(v);
     }
 }
 
-CellValue Evaluator::evaluate(const Expr& e, const CellAddress& caller) {
-    ArgValue a = evaluate_argument(e, caller);
-    if (a.kind == ArgValue::Kind::scalar) return a.scalar;
+CellValue Evaluator::value_of(const Expr& e, const CellAddress& caller) {
+    switch (e.kind) {
+        case Expr::Kind::omitted: return CellValue{};
+        case Expr::Kind::number: return CellValue::make_number(e.number);
+        case Expr::Kind::text: return CellValue::make_text(e.text);
+        case Expr::Kind::boolean: return CellValue::make_boolean(e.boolean);
+        case Expr::Kind::error: return CellValue::make_error(e.error);
+        case Expr::Kind::reference: return book_.value(e.range.first);
+        case Expr::Kind::range: return intersect(e.range, caller);
+        case Expr::Kind::name: return CellValue::make_error(ErrorCode::name);
+        case Expr::Kind::chain: return evaluate_chain(e, caller);
+        case Expr::Kind::negate: return negate(value_of(e.args[0], caller));
+        case Expr::Kind::percent: return percent(value_of(e.args[0], caller), int(e.number));
+        case Expr::Kind::call: {
+            if (find_builtin(e.text)) return call_builtin(e, caller);
+            if (auto registered = functions_.find(e.text)) return call_addin(e, *registered, caller);
+            return CellValue::make_error(ErrorCode::name);
+        }
+    }
     return CellValue::make_error(ErrorCode::value);
+}
+
+CellValue Evaluator::evaluate_chain(const Expr& e, const CellAddress& caller) {
+    CellValue result = value_of(e.args[0], caller);
+    for (size_t i = 0; i < e.ops.size(); ++i) result = apply_operator(e.ops[i], result, value_of(e.args[i + 1], caller));
+    return result;
+}
+
+CellValue Evaluator::intersect(const CellRange& r, const CellAddress& caller) const {
+    if (r.columns() == 1 && caller.row >= r.first.row && caller.row <= r.last.row)
+        return book_.value({caller.row, r.first.column, r.first.sheet});
+    if (r.rows() == 1 && caller.column >= r.first.column && caller.column <= r.last.column)
+        return book_.value({r.first.row, caller.column, r.first.sheet});
+    return CellValue::make_error(ErrorCode::value);
+}
+
+void Evaluator::each_cell(const CellRange& r, const std::function<bool(const CellValue&)>& visit) const {
+    if (range_cells(r) > max_range_cells) {
+        visit(CellValue::make_error(ErrorCode::value));
+        return;
+    }
+    for (int row = r.first.row; row <= r.last.row; ++row)
+        for (int col = r.first.column; col <= r.last.column; ++col)
+            if (!visit(book_.value({row, col, r.first.sheet}))) return;
+}
+
+CellValue Evaluator::call_builtin(const Expr& e, const CellAddress& caller) {
+    const BuiltinFunction* f = find_builtin(e.text);
+    if (!arity_fits(*f, e.args.size())) return CellValue::make_error(ErrorCode::value);
+    ExprArguments args(*this, e.args, caller);
+    return f->call(args);
+}
+
+CellValue Evaluator::call_addin(const Expr& e, const std::string& registered, const CellAddress& caller) {
+    std::vector<ArgValue> args;
+    args.reserve(e.args.size());
+    for (const Expr& arg : e.args) args.push_back(evaluate_argument(arg, caller));
+    CellValue result;
+    try {
+        result = functions_.call(registered, args, caller);
+    } catch (const std::exception& x) {
+        result = CellValue::make_error(ErrorCode::value);
+        std::string message = "the call of " + registered + " failed: " + x.what();
+        bool known = false;
+        for (const Diagnostic& d : refused_) known = known || (d.cell == caller && d.message == message);
+        if (!known) refused_.push_back({caller, message});
+    }
+    if (functions_.after_call)
+        for (CallNote& n : functions_.after_call(registered, caller, result)) notes_.push_back({caller, std::move(n)});
+    return result;
 }
 
 ArgValue Evaluator::evaluate_argument(const Expr& e, const CellAddress& caller) {
@@ -52,37 +169,13 @@ ArgValue Evaluator::evaluate_argument(const Expr& e, const CellAddress& caller) 
     a.kind = ArgValue::Kind::scalar;
     switch (e.kind) {
         case Expr::Kind::omitted: a.kind = ArgValue::Kind::missing; break;
-        case Expr::Kind::number: a.scalar = CellValue::make_number(e.number); break;
-        case Expr::Kind::text: a.scalar = CellValue::make_text(e.text); break;
-        case Expr::Kind::boolean: a.scalar = CellValue::make_boolean(e.boolean); break;
-        case Expr::Kind::reference: a.scalar = book_.value(e.range.first); break;
         case Expr::Kind::range:
             // A one-cell range is a reference to that cell, and passes its value.
             if (range_cells(e.range) == 1) a.scalar = book_.value(e.range.first);
             else if (range_cells(e.range) > max_range_cells) a.scalar = CellValue::make_error(ErrorCode::value);
             else a = read_range(e.range);
             break;
-        case Expr::Kind::name: a.scalar = CellValue::make_error(ErrorCode::name); break;
-        case Expr::Kind::call: {
-            auto registered = functions_.find(e.text);
-            if (!registered) {
-                a.scalar = CellValue::make_error(ErrorCode::name);
-                break;
-            }
-            std::vector<ArgValue> args;
-            args.reserve(e.args.size());
-            for (const Expr& arg : e.args) args.push_back(evaluate_argument(arg, caller));
-            try {
-                a.scalar = functions_.call(*registered, args, caller);
-            } catch (const std::exception& x) {
-                a.scalar = CellValue::make_error(ErrorCode::value);
-                std::string message = "the call of " + *registered + " failed: " + x.what();
-                bool known = false;
-                for (const Diagnostic& d : refused_) known = known || (d.cell == caller && d.message == message);
-                if (!known) refused_.push_back({caller, message});
-            }
-            break;
-        }
+        default: a.scalar = value_of(e, caller); break;
     }
     return a;
 }
@@ -94,7 +187,8 @@ ArgValue Evaluator::read_range(const CellRange& r) const {
     a.columns = r.columns();
     a.cells.reserve(size_t(range_cells(r)));
     for (int row = r.first.row; row <= r.last.row; ++row)
-        for (int col = r.first.column; col <= r.last.column; ++col) a.cells.push_back(book_.value({row, col}));
+        for (int col = r.first.column; col <= r.last.column; ++col)
+            a.cells.push_back(book_.value({row, col, r.first.sheet}));
     return a;
 }
 

@@ -2,11 +2,32 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
+
+#include "tools/korvel-sheet/ignore_case.h"
 
 namespace korvel_sheet {
 
 FormulaSyntaxError::FormulaSyntaxError(size_t position_, const std::string& what)
     : std::runtime_error(what + " at character " + std::to_string(position_ + 1)), position(position_) {}
+
+const char* operator_text(Operator op) {
+    switch (op) {
+        case Operator::add: return "+";
+        case Operator::subtract: return "-";
+        case Operator::multiply: return "*";
+        case Operator::divide: return "/";
+        case Operator::power: return "^";
+        case Operator::concat: return "&";
+        case Operator::equal: return "=";
+        case Operator::not_equal: return "<>";
+        case Operator::less: return "<";
+        case Operator::greater: return ">";
+        case Operator::less_equal: return "<=";
+        case Operator::greater_equal: return ">=";
+    }
+    return "?";
+}
 
 namespace {
 
@@ -14,14 +35,32 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$'; }
 bool is_name_char(char c) { return is_name_start(c) || is_digit(c) || c == '.'; }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-    return true;
+// The binary operators by precedence level, loosest first; the level after
+// the last is the unary one.
+enum Level { comparison_level, concat_level, additive_level, multiplicative_level, power_level, unary_level };
+
+Level level_of(Operator op) {
+    switch (op) {
+        case Operator::equal:
+        case Operator::not_equal:
+        case Operator::less:
+        case Operator::greater:
+        case Operator::less_equal:
+        case Operator::greater_equal: return comparison_level;
+        case Operator::concat: return concat_level;
+        case Operator::add:
+        case Operator::subtract: return additive_level;
+        case Operator::multiply:
+        case Operator::divide: return multiplicative_level;
+        case Operator::power: return power_level;
+    }
+    return comparison_level;
 }
 
-// Recursive descent over one formula; depth is bounded by max_nesting.
+// Recursive descent over one formula, one function per precedence level.
+// Recursion happens only through parentheses and calls, whose depth is
+// bounded by max_nesting; operators of one level form a flat chain, so a
+// long sum makes a wide tree rather than a deep one.
 class FormulaParser {
 public:
     explicit FormulaParser(std::string_view text) : text_(text) {}
@@ -31,9 +70,9 @@ public:
         pos_ = 1;
         skip_blanks();
         if (at_end()) fail(pos_, "the formula is empty");
-        Expr e = parse_operand(0);
+        Expr e = parse_level(comparison_level, 0);
         if (e.kind == Expr::Kind::range)
-            fail(1, "a range such as " + range_name(e.range) + " can only be a function's argument");
+            fail(1, "a range such as " + range_name(e.range) + " is no value for one cell; give it to a function such as SUM");
         skip_blanks();
         if (!at_end()) fail(pos_, describe_here() + " after the end of the formula");
         return e;
@@ -43,7 +82,7 @@ private:
     [[noreturn]] void fail(size_t at, const std::string& what) { throw FormulaSyntaxError(at, what); }
 
     bool at_end() const { return pos_ >= text_.size(); }
-    char peek() const { return at_end() ? '\0' : text_[pos_]; }
+    char peek(size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
     void skip_blanks() {
         while (!at_end() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
     }
@@ -51,41 +90,165 @@ private:
         return at_end() ? std::string("the end of the formula") : "unexpected '" + std::string(1, text_[pos_]) + "'";
     }
 
-    // One operand: a number, a text, a name-like token (call, reference, range,
-    // boolean, unknown name). The caller has skipped blanks.
-    Expr parse_operand(int depth) {
+    // The binary operator at the current position and its length, if any.
+    std::optional<Operator> peek_operator(size_t& length) const {
+        length = 1;
+        switch (peek()) {
+            case '+': return Operator::add;
+            case '-': return Operator::subtract;
+            case '*': return Operator::multiply;
+            case '/': return Operator::divide;
+            case '^': return Operator::power;
+            case '&': return Operator::concat;
+            case '=': return Operator::equal;
+            case '<':
+                if (peek(1) == '>' || peek(1) == '=') {
+                    length = 2;
+                    return peek(1) == '>' ? Operator::not_equal : Operator::less_equal;
+                }
+                return Operator::less;
+            case '>':
+                if (peek(1) == '=') {
+                    length = 2;
+                    return Operator::greater_equal;
+                }
+                return Operator::greater;
+            default: return std::nullopt;
+        }
+    }
+
+    // Operands of the next level joined by this level's operators.
+    Expr parse_level(int level, int depth) {
+        if (level == unary_level) return parse_unary(depth);
+        Expr first = parse_level(level + 1, depth);
+        Expr chain;
+        for (;;) {
+            skip_blanks();
+            size_t length = 0;
+            std::optional<Operator> op = peek_operator(length);
+            if (!op || level_of(*op) != level) break;
+            pos_ += length;
+            skip_blanks();
+            if (chain.args.empty()) {
+                chain.kind = Expr::Kind::chain;
+                chain.args.push_back(std::move(first));
+            }
+            chain.ops.push_back(*op);
+            chain.args.push_back(parse_level(level + 1, depth));
+        }
+        return chain.args.empty() ? first : chain;
+    }
+
+    // Signs before an operand, then the operand and its per-cent signs. Any
+    // even number of minus signs still makes the operand a number (--"2" is 2).
+    Expr parse_unary(int depth) {
+        const size_t sign_pos = pos_;
+        int minus = 0;
+        bool signed_operand = false;
+        while (peek() == '-' || peek() == '+') {
+            if (peek() == '-') ++minus;
+            signed_operand = true;
+            ++pos_;
+            skip_blanks();
+        }
+        if (signed_operand && (at_end() || peek() == ',' || peek() == ')'))
+            fail(sign_pos, "the sign '" + std::string(1, text_[sign_pos]) + "' has no operand");
+        Expr e = parse_postfix(depth);
+        for (int n = minus == 0 ? 0 : 2 - minus % 2; n > 0; --n) {
+            Expr negated;
+            negated.kind = Expr::Kind::negate;
+            negated.args.push_back(std::move(e));
+            e = std::move(negated);
+        }
+        return e;
+    }
+
+    Expr parse_postfix(int depth) {
+        Expr e = parse_primary(depth);
+        int percents = 0;
+        for (skip_blanks(); peek() == '%'; skip_blanks()) {
+            ++pos_;
+            ++percents;
+        }
+        if (percents == 0) return e;
+        Expr p;
+        p.kind = Expr::Kind::percent;
+        p.number = percents;
+        p.args.push_back(std::move(e));
+        return p;
+    }
+
+    // One operand: a number, a text, a parenthesised formula, or a name-like
+    // token (call, reference, range, boolean, unknown name).
+    Expr parse_primary(int depth) {
         char c = peek();
         if (c == '"') return parse_text();
-        if (is_digit(c) || c == '.' || c == '-' || c == '+') return parse_number();
+        if (is_digit(c) || c == '.') return parse_number();
+        if (c == '(') return parse_parenthesised(depth);
+        if (c == '#') return parse_error_constant();
         if (is_name_start(c)) return parse_name_like(depth);
+        if (c == '\'') return parse_sheet_reference(parse_quoted_sheet());
         fail(pos_, describe_here());
     }
 
-    Expr parse_text() {
-        size_t start = pos_++;
-        Expr e;
-        e.kind = Expr::Kind::text;
+    Expr parse_parenthesised(int depth) {
+        const size_t open = pos_;
+        if (depth + 1 > max_nesting)
+            fail(open, "calls and parentheses nest deeper than " + std::to_string(max_nesting) + " levels");
+        ++pos_;
+        skip_blanks();
+        Expr e = parse_level(comparison_level, depth + 1);
+        skip_blanks();
+        if (peek() != ')') fail(pos_, describe_here() + " (expected ')' to close the '(' at character " +
+                                          std::to_string(open + 1) + ")");
+        ++pos_;
+        return e;
+    }
+
+    // #N/A, #DIV/0! and the other error texts, in any letter case, as Excel
+    // takes them in a formula and LibreOffice stores a cell's error value.
+    Expr parse_error_constant() {
+        for (ErrorCode code : error_codes) {
+            const std::string written = error_text(code);
+            if (equals_ignoring_case(text_.substr(pos_, written.size()), written)) {
+                pos_ += written.size();
+                Expr e;
+                e.kind = Expr::Kind::error;
+                e.error = code;
+                return e;
+            }
+        }
+        fail(pos_, "unknown error value");
+    }
+
+    // What stands between the quote at the current position and its closing
+    // twin, a doubled quote inside standing for one; `what` names it in the
+    // message when it never closes.
+    std::string read_quoted(const char* what) {
+        const size_t start = pos_;
+        const char quote = text_[pos_++];
+        std::string inside;
         for (;;) {
-            if (at_end()) fail(start, "a text that is never closed");
+            if (at_end()) fail(start, std::string(what) + " that is never closed");
             char c = text_[pos_++];
-            if (c == '"') {
-                if (peek() != '"') break;
+            if (c == quote) {
+                if (peek() != quote) break;
                 ++pos_;
             }
-            e.text += c;
+            inside += c;
         }
+        return inside;
+    }
+
+    Expr parse_text() {
+        Expr e;
+        e.kind = Expr::Kind::text;
+        e.text = read_quoted("a text");
         return e;
     }
 
     Expr parse_number() {
         size_t start = pos_;
-        bool negative = false;
-        if (peek() == '-' || peek() == '+') {
-            negative = peek() == '-';
-            ++pos_;
-            skip_blanks();
-        }
-        size_t digits_start = pos_;
         size_t mantissa_digits = 0;
         while (is_digit(peek())) ++pos_, ++mantissa_digits;
         if (peek() == '.') {
@@ -101,10 +264,9 @@ private:
         }
         Expr e;
         e.kind = Expr::Kind::number;
-        auto [end, ec] = std::from_chars(text_.data() + digits_start, text_.data() + pos_, e.number);
+        auto [end, ec] = std::from_chars(text_.data() + start, text_.data() + pos_, e.number);
         if (ec != std::errc() || end != text_.data() + pos_ || !std::isfinite(e.number))
             fail(start, "the number " + std::string(text_.substr(start, pos_ - start)) + " is out of range");
-        if (negative) e.number = -e.number;
         return e;
     }
 
@@ -124,20 +286,8 @@ private:
             return parse_call(std::string(word), start, depth);
         }
         pos_ = after_word;
-        if (auto first = parse_cell_name(word)) {
-            Expr e;
-            e.kind = Expr::Kind::reference;
-            e.range = CellRange{*first, *first};
-            if (peek() == ':') {
-                ++pos_;
-                size_t second_start = pos_;
-                auto second = parse_cell_name(read_name());
-                if (!second) fail(second_start, "a range needs a cell reference after ':'");
-                e.kind = Expr::Kind::range;
-                e.range = make_range(*first, *second);
-            }
-            return e;
-        }
+        if (peek() == '!') return parse_sheet_reference(std::string(word));
+        if (auto reference = parse_reference(word)) return *reference;
         Expr e;
         if (equals_ignoring_case(word, "TRUE") || equals_ignoring_case(word, "FALSE")) {
             e.kind = Expr::Kind::boolean;
@@ -150,9 +300,52 @@ private:
         return e;
     }
 
+    // Every form of reference is read here: a cell (B2, $B$2) and a range of
+    // two cells (A1:B3), the position standing after the first cell's name.
+    // A sheet name before it is read by parse_sheet_reference.
+    // Nothing when the word is not a cell name.
+    std::optional<Expr> parse_reference(std::string_view first_word) {
+        auto first = parse_cell_name(first_word);
+        if (!first) return std::nullopt;
+        Expr e;
+        e.kind = Expr::Kind::reference;
+        e.range = CellRange{*first, *first};
+        if (peek() == ':') {
+            ++pos_;
+            size_t second_start = pos_;
+            auto second = parse_cell_name(read_name());
+            if (!second) fail(second_start, "a range needs a cell reference after ':'");
+            e.kind = Expr::Kind::range;
+            e.range = make_range(*first, *second);
+        }
+        return e;
+    }
+
+    // 'My data' (a doubled quote inside stands for one); the caller stands
+    // on the opening quote, and a '!' must follow.
+    std::string parse_quoted_sheet() {
+        const size_t start = pos_;
+        std::string name = read_quoted("a sheet name");
+        if (name.empty()) fail(start, "an empty sheet name");
+        if (peek() != '!') fail(pos_, "a quoted sheet name needs '!' and a reference after it");
+        return name;
+    }
+
+    // A reference or range on another sheet, Data!A1:A100; the position
+    // stands on the '!'.
+    Expr parse_sheet_reference(std::string sheet) {
+        ++pos_;
+        size_t word_start = pos_;
+        std::optional<Expr> reference = parse_reference(read_name());
+        if (!reference) fail(word_start, "a cell reference was expected after " + sheet + "!");
+        reference->sheet = std::move(sheet);
+        return std::move(*reference);
+    }
+
     // The arguments of a call; the caller stands on the opening parenthesis.
     Expr parse_call(std::string name, size_t name_pos, int depth) {
-        if (depth + 1 > max_nesting) fail(name_pos, "calls nest deeper than " + std::to_string(max_nesting) + " levels");
+        if (depth + 1 > max_nesting)
+            fail(name_pos, "calls and parentheses nest deeper than " + std::to_string(max_nesting) + " levels");
         Expr call;
         call.kind = Expr::Kind::call;
         call.text = std::move(name);
@@ -165,7 +358,7 @@ private:
         for (;;) {
             skip_blanks();
             if (peek() == ',' || peek() == ')') call.args.push_back(Expr{});
-            else call.args.push_back(parse_operand(depth + 1));
+            else call.args.push_back(parse_level(comparison_level, depth + 1));
             skip_blanks();
             if (peek() == ',') {
                 ++pos_;

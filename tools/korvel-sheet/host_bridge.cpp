@@ -1,28 +1,26 @@
 #include "tools/korvel-sheet/host_bridge.h"
 
-#include <cctype>
 #include <memory>
 #include <stdexcept>
+
+#include "tools/korvel-sheet/ignore_case.h"
 
 namespace korvel_sheet {
 
 namespace {
 
 ErrorCode error_from_code(int code) {
-    for (ErrorCode e : {ErrorCode::null_, ErrorCode::div0, ErrorCode::value, ErrorCode::ref, ErrorCode::name,
-                        ErrorCode::num, ErrorCode::na})
+    for (ErrorCode e : error_codes)
         if (int(e) == code) return e;
     return ErrorCode::value;
 }
 
-bool same_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
-    return true;
-}
-
 }  // namespace
+
+std::uintptr_t sheet_id_of(int sheet) {
+    const std::uintptr_t head = sheet_id / 1000 * 1000;
+    return head + (sheet_id % 1000 + std::uintptr_t(sheet)) % 1000;
+}
 
 xlhost::Value to_host_value(const CellValue& v) {
     switch (v.kind) {
@@ -78,7 +76,7 @@ LoadedAddin load_addin_in_host(const std::string& path) {
     xlhost::Host* h = host.get();
     loaded.functions.find = [names](const std::string& written) -> std::optional<std::string> {
         for (const std::string& n : names)
-            if (same_name(n, written)) return n;
+            if (equals_ignoring_case(n, written)) return n;
         return std::nullopt;
     };
     loaded.functions.call = [h](const std::string& name, const std::vector<ArgValue>& args,
@@ -86,9 +84,12 @@ LoadedAddin load_addin_in_host(const std::string& path) {
         std::vector<xlhost::Value> values;
         values.reserve(args.size());
         for (const ArgValue& a : args) values.push_back(to_host_value(a));
-        h->set_caller(xlhost::Caller::cell(sheet_id, caller.row, caller.column));
+        h->set_caller(xlhost::Caller::cell(sheet_id_of(caller.sheet), caller.row, caller.column));
         return from_host_value(h->call(name, values));
     };
+    // functions.after_call stays empty for now: it is where the new messages
+    // of the plot a call sent to will be read and turned into notes for the
+    // cell, once the add-in can hand them over without a wait.
     return loaded;
 }
 

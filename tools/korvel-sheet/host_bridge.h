@@ -3,7 +3,7 @@
 
 // Runs workbooks on the Excel host emulator: values cross between the
 // workbook's cells and the emulator's, and every formula calls from its own
-// cell on one sheet.
+// cell on its own sheet.
 
 #include <cstdint>
 #include <string>
@@ -13,9 +13,15 @@
 
 namespace korvel_sheet {
 
-// The identifier of the one sheet of every run. Keys of plots end in the
-// tail of its decimal text: 305419896 gives cell keys such as C5_896.
+// The identifier of a workbook's first sheet, and of the one sheet of a CSV
+// workbook. Keys of plots end in the tail of its decimal text from the
+// seventh digit on: 305419896 gives cell keys such as C5_896.
 inline constexpr std::uintptr_t sheet_id = 0x12345678;
+
+// The identifier of the sheet with this index: the same first six digits as
+// `sheet_id`, and the last three counting on from it, so that the same cell
+// on two sheets has two keys, as in Excel.
+std::uintptr_t sheet_id_of(int sheet);
 
 xlhost::Value to_host_value(const ArgValue& a);
 xlhost::Value to_host_value(const CellValue& v);

@@ -1,20 +1,36 @@
 #include "tools/korvel-sheet/sheet_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/korvel-sheet/book_file.h"
 #include "tools/korvel-sheet/calc_order.h"
 
 namespace korvel_sheet {
 
 const char* const usage_text =
-    "usage: korvel-sheet [--recalc N] [--addin PATH] WORKBOOK.csv\n"
+    "usage: korvel-sheet [OPTION]... WORKBOOK.xlsx|WORKBOOK.ods|WORKBOOK.csv\n"
     "Calculates a workbook of Korvel formulas and writes its values as CSV.\n"
-    "  --recalc N    calculate the whole workbook N more times (default 0)\n"
-    "  --addin PATH  the add-in to load (default: the installed or built libkorvel.so)\n";
+    "The format is read from the file's content, not from its name.\n"
+    "  -o, --output FILE  write the CSV to FILE rather than to standard output\n"
+    "      --sheet NAME   write that sheet's values (default: the first sheet)\n"
+    "      --all-sheets   write every sheet's values, each under a line \"== NAME ==\"\n"
+    "      --recalc N     calculate the whole workbook N more times (default 0)\n"
+    "      --delimiter C  the workbook's field separator (default: ',', ';' or tab,\n"
+    "                     as its first line shows)\n"
+    "      --addin PATH   the add-in to load (default: the installed or built libkorvel.so)\n"
+    "      --temp DIR     the temporary folder of the run, for Korvel's and gnuplot's files\n"
+    "  -v, --verbose      also say what of a spreadsheet file the calculation leaves out\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and the gnuplot found, and exit\n"
+    "Exit status: 0 all well; 1 some cells failed, each named on standard error;\n"
+    "2 the workbook did not run. See korvel-sheet(1).\n";
 
 namespace {
 
@@ -31,7 +47,18 @@ int parse_count(const std::string& text) {
     return int(n);
 }
 
+// The separator an option names: one character, or "tab" (also written \t).
+char parse_delimiter(const std::string& text) {
+    if (text == "tab" || text == "\\t" || text == "\t") return '\t';
+    if (text.size() != 1 || text[0] == '"' || text[0] == '\n' || text[0] == '\r')
+        throw std::invalid_argument("--delimiter needs one character other than a quote or a line break, or 'tab', not '" +
+                                    text + "'");
+    return text[0];
+}
+
 std::string read_file(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(path + " is a folder, not a workbook");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
     std::ostringstream text;
@@ -44,11 +71,74 @@ void report(std::ostream& err, const std::string& where, const std::string& mess
     err << "korvel-sheet: " << where << ": " << message << "\n";
 }
 
+std::string delimiter_name(char c) { return c == '\t' ? std::string("tab") : "'" + std::string(1, c) + "'"; }
+
+// The workbook the options name, of any format; nothing once the reason it
+// cannot run is reported.
+std::optional<Workbook> read_workbook(const RunOptions& options, std::ostream& err) {
+    const std::string& path = options.workbook_path;
+    try {
+        const std::string text = read_file(path);
+        if (book_format(text, path) == BookFormat::spreadsheet) {
+            SpreadsheetBook file = read_spreadsheet_book(text);
+            if (options.verbose && !file.ignored.empty()) {
+                std::string list;
+                for (const std::string& what : file.ignored) list += (list.empty() ? "" : ", ") + what;
+                report(err, path, "left out, as calculating needs none of them: " + list);
+            }
+            return std::move(file.book);
+        }
+        char delimiter = options.delimiter;
+        if (delimiter == '\0') {
+            // A separator the reader would not take turns the grid into one
+            // jumbled column that calculates to nothing: say so instead.
+            if (char other = undetected_delimiter(text)) {
+                report(err, path, "line 1 looks separated by " + delimiter_name(other) +
+                                      ", which is not detected; name it with --delimiter '" + std::string(1, other) + "'");
+                return std::nullopt;
+            }
+            delimiter = detect_delimiter(text);
+        }
+        return Workbook(read_csv(text, delimiter), delimiter == ';', csv_sheet_name(path));
+    } catch (const std::exception& e) {
+        // CsvError and BookError say what is wrong; so do the file's own errors.
+        report(err, path, e.what());
+        return std::nullopt;
+    }
+}
+
+// The sheets whose grids the options ask for; nothing once a missing sheet
+// is reported.
+std::optional<std::vector<int>> printed_sheets(const Workbook& book, const RunOptions& options, std::ostream& err) {
+    std::vector<int> printed;
+    if (options.all_sheets) {
+        for (int s = 0; s < book.sheet_count(); ++s) printed.push_back(s);
+    } else if (options.sheet.empty()) {
+        printed.push_back(0);
+    } else if (auto s = book.find_sheet(options.sheet)) {
+        printed.push_back(*s);
+    } else {
+        std::string names;
+        for (int i = 0; i < book.sheet_count(); ++i) names += (i ? ", " : "") + book.sheet_name(i);
+        report(err, options.workbook_path, "no sheet named " + options.sheet + "; its sheets are " + names);
+        return std::nullopt;
+    }
+    return printed;
+}
+
 }  // namespace
+
+bool cell_failed(const CellValue& v) {
+    if (v.kind == CellValue::Kind::error) return v.error != ErrorCode::na;
+    if (v.kind != CellValue::Kind::text) return false;
+    return v.text.rfind("#Err: ", 0) == 0 || v.text == "command failed" || v.text == "invalid number of arguments" ||
+           v.text == "invalid function number";
+}
 
 RunOptions parse_options(const std::vector<std::string>& args) {
     RunOptions o;
     bool have_workbook = false;
+    bool options_ended = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const std::string& option) {
@@ -57,47 +147,61 @@ RunOptions parse_options(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw std::invalid_argument(option + " needs a value");
             return args[++i];
         };
-        if (a == "-h" || a == "--help") {
-            o.help = true;
-        } else if (a == "--recalc" || a.rfind("--recalc=", 0) == 0) {
-            o.recalc = parse_count(value("--recalc"));
-        } else if (a == "--addin" || a.rfind("--addin=", 0) == 0) {
-            o.addin_path = value("--addin");
-            if (o.addin_path.empty()) throw std::invalid_argument("--addin needs a path");
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw std::invalid_argument("unknown option " + a);
-        } else if (have_workbook) {
-            throw std::invalid_argument("one workbook at a time: " + o.workbook_path + " and " + a);
-        } else {
+        auto is_option = [&](const std::string& option) { return a == option || a.rfind(option + "=", 0) == 0; };
+        const bool option_like = !options_ended && a.size() > 1 && a[0] == '-';
+        if (!option_like) {
+            if (have_workbook) throw std::invalid_argument("one workbook at a time: " + o.workbook_path + " and " + a);
             o.workbook_path = a;
             have_workbook = true;
+        } else if (a == "--") {
+            options_ended = true;
+        } else if (a == "-h" || a == "--help") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "-o" || is_option("--output")) {
+            o.output_path = value(a == "-o" ? "-o" : "--output");
+            if (o.output_path.empty()) throw std::invalid_argument("--output needs a file name");
+        } else if (is_option("--delimiter")) {
+            o.delimiter = parse_delimiter(value("--delimiter"));
+        } else if (is_option("--temp")) {
+            o.temp_folder = value("--temp");
+            if (o.temp_folder.empty()) throw std::invalid_argument("--temp needs a folder");
+        } else if (is_option("--sheet")) {
+            o.sheet = value("--sheet");
+            if (o.sheet.empty()) throw std::invalid_argument("--sheet needs a sheet name");
+        } else if (a == "--all-sheets") {
+            o.all_sheets = true;
+        } else if (a == "-v" || a == "--verbose") {
+            o.verbose = true;
+        } else if (is_option("--recalc")) {
+            o.recalc = parse_count(value("--recalc"));
+        } else if (is_option("--addin")) {
+            o.addin_path = value("--addin");
+            if (o.addin_path.empty()) throw std::invalid_argument("--addin needs a path");
+        } else {
+            throw std::invalid_argument("unknown option " + a);
         }
     }
-    if (!have_workbook && !o.help) throw std::invalid_argument("no workbook given");
+    if (!have_workbook && !o.help && !o.version) throw std::invalid_argument("no workbook given");
+    if (o.all_sheets && !o.sheet.empty()) throw std::invalid_argument("--sheet and --all-sheets exclude each other");
     return o;
 }
 
 int run_workbook(const RunOptions& options, const AddinLoader& load, const std::string& default_addin,
                  std::ostream& out, std::ostream& err) {
     const std::string& path = options.workbook_path;
-    std::vector<CsvRow> rows;
-    try {
-        rows = read_csv(read_file(path));
-    } catch (const CsvError& e) {
-        report(err, path, e.what());
-        return exit_not_run;
-    } catch (const std::exception& e) {
-        report(err, path, e.what());
-        return exit_not_run;
-    }
-
-    Workbook book(rows);
+    std::optional<Workbook> read = read_workbook(options, err);
+    if (!read) return exit_not_run;
+    Workbook& book = *read;
+    const std::optional<std::vector<int>> printed = printed_sheets(book, options, err);
+    if (!printed) return exit_not_run;
     CalcOrder order = calc_order(book);
     // Excel would not take a formula it cannot read, and a circular chain has
     // no order: such a workbook is not calculated at all, so no plot starts.
     if (!book.syntax_errors().empty() || !order.cycles.empty()) {
-        for (const Diagnostic& d : book.syntax_errors()) report(err, path, format_diagnostic(d));
-        for (const Diagnostic& d : order.cycles) report(err, path, format_diagnostic(d));
+        for (const Diagnostic& d : book.syntax_errors()) report(err, path, book.describe(d));
+        for (const Diagnostic& d : order.cycles) report(err, path, book.describe(d));
         return exit_not_run;
     }
 
@@ -115,11 +219,36 @@ int run_workbook(const RunOptions& options, const AddinLoader& load, const std::
     const std::vector<Diagnostic> problems = evaluator.check();
     for (int pass = 0; pass <= options.recalc; ++pass) evaluator.calculate(order.order);
 
-    out << write_csv(book.evaluated_rows());
+    for (int s : *printed) {
+        if (options.all_sheets) out << "== " << book.sheet_name(s) << " ==\n";
+        out << write_csv(book.evaluated_rows(s));
+    }
     out.flush();
-    for (const Diagnostic& d : problems) report(err, path, format_diagnostic(d));
-    for (const Diagnostic& d : evaluator.refused_calls()) report(err, path, format_diagnostic(d));
-    return problems.empty() && evaluator.refused_calls().empty() ? exit_ok : exit_cell_errors;
+
+    bool failed = !problems.empty() || !evaluator.refused_calls().empty();
+    std::vector<CellAddress> named;
+    for (const Diagnostic& d : problems) {
+        report(err, path, book.describe(d));
+        named.push_back(d.cell);
+    }
+    for (const Diagnostic& d : evaluator.refused_calls()) {
+        report(err, path, book.describe(d));
+        named.push_back(d.cell);
+    }
+    for (const CellNote& n : evaluator.notes()) {
+        report(err, path, book.cell_label(n.cell) + ": " + n.note.text);
+        failed = failed || n.note.level == CallNote::Level::error;
+    }
+    // Every other cell that shows a failure, with what it shows; a cell
+    // already named above is not named twice.
+    for (const CellAddress& at : book.formula_cells()) {
+        const CellValue& v = book.cell(at)->value;
+        if (!cell_failed(v)) continue;
+        failed = true;
+        if (std::find(named.begin(), named.end(), at) == named.end())
+            report(err, path, book.describe({at, display_text(v)}));
+    }
+    return failed ? exit_cell_errors : exit_ok;
 }
 
 }  // namespace korvel_sheet

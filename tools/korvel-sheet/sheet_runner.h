@@ -14,16 +14,24 @@
 namespace korvel_sheet {
 
 // Exit codes: all went well; the grid was calculated but some cells failed
-// (unknown function, refused call); the workbook could not be run at all.
+// (an error shown, an unknown function, a refused call); the workbook could
+// not be run at all.
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_cell_errors = 1;
 inline constexpr int exit_not_run = 2;
 
 struct RunOptions {
-    int recalc = 0;          // extra whole-workbook calculations after the first
-    std::string addin_path;  // empty: the default add-in
+    int recalc = 0;           // extra whole-workbook calculations after the first
+    std::string addin_path;   // empty: the default add-in
     std::string workbook_path;
+    std::string output_path;  // empty: standard output
+    std::string temp_folder;  // empty: the system's
+    char delimiter = '\0';    // '\0': detected from the first line
+    std::string sheet;        // the sheet whose grid is printed; empty: the first
+    bool all_sheets = false;  // print every sheet's grid, each under a header line
+    bool verbose = false;     // also say what of a spreadsheet file is left out
     bool help = false;
+    bool version = false;
 };
 
 // Reads the command line (without the program name). Throws
@@ -31,6 +39,11 @@ struct RunOptions {
 RunOptions parse_options(const std::vector<std::string>& args);
 
 extern const char* const usage_text;
+
+// Whether a calculated cell shows a failure: a text that begins "#Err: ",
+// an error value other than #N/A (which workbooks use on purpose for a gap),
+// or one of the texts the add-in's frame answers for a call it cannot make.
+bool cell_failed(const CellValue& v);
 
 // A loaded add-in: the functions to calculate with, and whatever must stay
 // alive while they are used.
@@ -42,7 +55,8 @@ struct LoadedAddin {
 using AddinLoader = std::function<LoadedAddin(const std::string& path)>;
 
 // Runs one workbook as the options say: the grid goes to `out`, messages to
-// `err` ("korvel-sheet: B2: ..."). Returns the exit code.
+// `err` ("korvel-sheet: book.csv: B2: ..."), every failed cell named there.
+// Returns the exit code.
 int run_workbook(const RunOptions& options, const AddinLoader& load, const std::string& default_addin,
                  std::ostream& out, std::ostream& err);
 

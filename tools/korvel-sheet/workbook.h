@@ -1,15 +1,18 @@
 #ifndef KORVEL_SHEET_WORKBOOK_H
 #define KORVEL_SHEET_WORKBOOK_H
 
-// A workbook read from CSV: line r, field c is the cell in row r, column c.
-// A field that begins with "=" is a formula; any other is a value, a number
-// when it reads as one and a text otherwise; an empty field is an empty cell.
+// A workbook of one or more sheets. Read from CSV, it has one sheet: line r,
+// field c is the cell in row r, column c. A field that begins with "=" is a
+// formula; any other is a value (see read_value_field); an empty field is an
+// empty cell. Read from a spreadsheet file, it has that file's sheets, cells
+// and formulas.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/korvel-sheet/book_source.h"
 #include "tools/korvel-sheet/cell_address.h"
 #include "tools/korvel-sheet/cell_value.h"
 #include "tools/korvel-sheet/csv.h"
@@ -23,24 +26,44 @@ struct Diagnostic {
     std::string message;
 };
 
-// "B2: message".
+// "B2: message", for a workbook of one sheet.
 std::string format_diagnostic(const Diagnostic& d);
 
 struct Cell {
-    std::string source;         // the field as read
+    std::string source;           // the field as read; a value cell's text as shown
+    bool is_formula = false;
     std::optional<Expr> formula;  // set for a formula cell that parsed
-    CellValue value;            // the constant, or the formula's latest result
+    CellValue value;              // the constant, or the formula's latest result
 };
 
 // The number a value field stands for: an optionally signed decimal with an
 // optional fraction and exponent, blanks allowed around it; nothing otherwise.
-std::optional<double> read_number(std::string_view field);
+// With decimal_comma, a comma may stand for the decimal point (1,5).
+std::optional<double> read_number(std::string_view field, bool decimal_comma = false);
+
+// A value field as a spreadsheet program reads it back from CSV: a number,
+// TRUE or FALSE, an error value written as Excel shows it (#N/A, #DIV/0!,
+// ...), each in any case, or else a text.
+CellValue read_value_field(const std::string& field, bool decimal_comma = false);
 
 class Workbook {
 public:
-    // Builds the cells from CSV records; formulas that do not parse are
-    // reported in `syntax_errors` and left without a formula.
-    explicit Workbook(const std::vector<CsvRow>& rows);
+    // Builds the cells from CSV records, on one sheet of that name; formulas
+    // that do not parse are reported in `syntax_errors` and left without a
+    // formula. With decimal_comma, value fields such as 1,5 are numbers too.
+    explicit Workbook(const std::vector<CsvRow>& rows, bool decimal_comma = false, std::string sheet_name = {});
+    // Builds the sheets and cells a spreadsheet file held, likewise. Throws
+    // BookError when the sheets' grids are larger than max_book_cells.
+    explicit Workbook(const SourceBook& book);
+
+    int sheet_count() const { return int(sheets_.size()); }
+    const std::string& sheet_name(int sheet) const { return sheets_[size_t(sheet)].name; }
+    // The index of the sheet with this name, in any letter case, as Excel matches them.
+    std::optional<int> find_sheet(std::string_view name) const;
+    // "B7", or "Plots!B7" in a workbook of several sheets.
+    std::string cell_label(const CellAddress& a) const;
+    // "B7: message", or "Plots!B7: message" in a workbook of several sheets.
+    std::string describe(const Diagnostic& d) const;
 
     const std::vector<Diagnostic>& syntax_errors() const { return syntax_errors_; }
     // The formula cells in row-major order.
@@ -52,12 +75,23 @@ public:
     // The value at an address; outside the grid a cell is empty.
     CellValue value(const CellAddress& a) const;
 
-    // The grid as CSV records: formulas replaced by their values, every other
-    // field exactly as it was read.
-    std::vector<CsvRow> evaluated_rows() const;
+    // A sheet's grid as CSV records: formulas replaced by their values, every
+    // other field exactly as it was read. A sheet from a spreadsheet file
+    // shows each row up to its last cell that holds something.
+    std::vector<CsvRow> evaluated_rows(int sheet = 0) const;
 
 private:
-    std::vector<std::vector<Cell>> rows_;
+    struct Sheet {
+        std::string name;
+        std::vector<std::vector<Cell>> rows;
+    };
+    // Parses a formula cell's source, or reports it.
+    void add_formula(Cell& cell, const CellAddress& at);
+    // Points the formula's references at their sheets; false when one names
+    // no sheet of the workbook (reported).
+    bool resolve_sheets(Expr& formula, const CellAddress& at, const std::string& source);
+
+    std::vector<Sheet> sheets_;
     std::vector<CellAddress> formula_cells_;
     std::vector<Diagnostic> syntax_errors_;
 };

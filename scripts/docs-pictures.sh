@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Redraws the README's pictures, docs/*.png, by running the example
+# workbooks in docs/ with the built korvel-sheet; the two-sheet example as
+# LibreOffice saves it, an .ods (needs soffice: setup-debian.sh spreadsheet).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KORVEL_BUILD_DIR:-$root/build/linux}
+cd "$root/docs"
+for book in sine series annotated; do
+  "$build/tools/korvel-sheet/korvel-sheet" -o /dev/null "$root/examples/$book.csv"
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+soffice "-env:UserInstallation=file://$work/profile" --headless --convert-to ods --outdir "$work" \
+  "$root/examples/damped.fods" >/dev/null
+"$build/tools/korvel-sheet/korvel-sheet" -o /dev/null "$work/damped.ods"
+# The data file of the series example is not a picture; keep only the PNGs.
+rm -f series.dat
+ls -1 "$root"/docs/*.png

@@ -1,0 +1,51 @@
+#include "tools/korvel-sheet/book_file.h"
+
+#include <cctype>
+
+#include "tools/korvel-sheet/book_error.h"
+#include "tools/korvel-sheet/spreadsheet_file.h"
+
+namespace korvel_sheet {
+
+namespace {
+
+std::string file_name(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string lower_extension(const std::string& path) {
+    std::string name = file_name(path);
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos) return "";
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool starts_with(std::string_view bytes, std::string_view head) { return bytes.substr(0, head.size()) == head; }
+
+}  // namespace
+
+BookFormat book_format(std::string_view bytes, const std::string& path) {
+    if (starts_with(bytes, std::string_view("PK\x03\x04", 4))) return BookFormat::spreadsheet;
+    if (starts_with(bytes, std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+        throw BookError("an old binary spreadsheet (.xls); save it as .xlsx or .ods");
+    const std::string ext = lower_extension(path);
+    if (ext == "xlsx" || ext == "xlsm" || ext == "ods")
+        throw BookError("not a ." + ext + " workbook: it is no zip archive (damaged, truncated, or not a spreadsheet)");
+    return BookFormat::csv;
+}
+
+SpreadsheetBook read_spreadsheet_book(std::string_view bytes) {
+    SourceBook source = read_spreadsheet(bytes);
+    return SpreadsheetBook{Workbook(source), source.ignored};
+}
+
+std::string csv_sheet_name(const std::string& path) {
+    std::string name = file_name(path);
+    size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+}  // namespace korvel_sheet
