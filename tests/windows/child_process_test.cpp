@@ -75,11 +75,17 @@ protected:
         return ChildProcess::start(command(), error_path.string(), kill_with_host);
     }
 
-    // Waits (up to 20 s) until the stand-in has logged what it was sent so
-    // far: its start-up is over, and it reads.
-    void wait_until_reading() const {
+    // The stand-in, once it has read first_line (waited for up to 20 s): its
+    // start-up is over, and it reads. Null when it did not start.
+    std::unique_ptr<ChildProcess> start_reading() {
+        auto child = start();
+        if (child == nullptr || child->write(first_line.data(), first_line.size(), 30) != WriteOutcome::written) {
+            return nullptr;
+        }
         for (int i = 0; i < 2000 && read_file(log_path).empty(); ++i) ::Sleep(10);
+        return child;
     }
+    const std::string first_line = "reset\n";
 
     // Closes the child's input and waits for it to end.
     static std::optional<ChildExit> finish(ChildProcess& child) {
@@ -201,16 +207,13 @@ TEST_F(ChildProcessTest, AWriteToAChildThatNeverReadsStallsAndTheNextGivesUpAtOn
 // close_input() from returning.
 TEST_F(ChildProcessTest, AChildThatStopsReadingStallsTheWriteAfterWhatItTook) {
     EnvironmentVariable limit("KORVEL_STANDIN_READ_LIMIT", "100000");
-    auto child = start();
+    auto child = start_reading();
     ASSERT_NE(child, nullptr);
-    const std::string first = "reset\n";
-    ASSERT_EQ(child->write(first.data(), first.size(), 30), WriteOutcome::written);
-    wait_until_reading();
     const std::string data = lines(20000, 100);
     EXPECT_EQ(child->write(data.data(), data.size(), 0.5), WriteOutcome::stalled);
     const std::string taken = read_file(log_path);
     EXPECT_GE(taken.size(), 100000u);
-    EXPECT_TRUE(same_bytes(taken, crlf(first + data).substr(0, taken.size())));
+    EXPECT_TRUE(same_bytes(taken, crlf(first_line + data).substr(0, taken.size())));
     std::fputs("plot x\n", child->input());
     child->close_input();
     EXPECT_EQ(child->input(), nullptr);
@@ -225,15 +228,12 @@ TEST_F(ChildProcessTest, AChildThatStopsReadingStallsTheWriteAfterWhatItTook) {
 // 1 s, which only a pause without progress may reach.
 TEST_F(ChildProcessTest, ASlowButSteadyReaderIsNeverCutOff) {
     EnvironmentVariable pause("KORVEL_STANDIN_PAUSE_MS", "2");
-    auto child = start();
+    auto child = start_reading();
     ASSERT_NE(child, nullptr);
-    const std::string first = "reset\n";
-    ASSERT_EQ(child->write(first.data(), first.size(), 30), WriteOutcome::written);
-    wait_until_reading();
     const std::string data = lines(1500, 1000);
     EXPECT_EQ(child->write(data.data(), data.size(), 1), WriteOutcome::written);
     EXPECT_EQ(finish(*child)->code, 0);
-    EXPECT_TRUE(same_bytes(read_file(log_path), crlf(first + data)));
+    EXPECT_TRUE(same_bytes(read_file(log_path), crlf(first_line + data)));
 }
 
 // terminate() ends the whole job: cmd and the program it started.
