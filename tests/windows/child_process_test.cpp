@@ -267,6 +267,32 @@ TEST_F(ChildProcessTest, TheDefaultGnuplotIsFoundOnPathAndStarts) {
     EXPECT_EQ(read_file(log_path), "plot x\r\n");
 }
 
+// Children that end by themselves and children that are ended, kept or not,
+// twenty-five of each: the host holds as many handles afterwards as before,
+// so none of a child's (process, thread, job, pipe, error file, standard
+// output) is left.
+TEST_F(ChildProcessTest, ChildrenLeaveNoHandleBehind) {
+    const auto cycle = [&](bool stuck, bool kill_with_host) {
+        EnvironmentVariable never("KORVEL_STANDIN_READ_LIMIT", stuck ? std::optional<std::string>("0") : std::nullopt);
+        auto child = start(kill_with_host);
+        ASSERT_NE(child, nullptr);
+        child->write("plot x\n", 7, 30);
+        child->close_input();
+        if (!child->wait_until(stuck ? Clock::now() : in_seconds(20))) child->terminate();
+        EXPECT_TRUE(child->ended().has_value());
+    };
+    const auto four_cycles = [&] {
+        for (const bool stuck : {false, true}) {
+            for (const bool kill_with_host : {true, false}) cycle(stuck, kill_with_host);
+        }
+    };
+    four_cycles();  // the first children's start-up opens handles the process keeps
+    const int before = korvel_win::open_handle_count();
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < 25; ++i) four_cycles();
+    EXPECT_EQ(korvel_win::open_handle_count(), before);
+}
+
 // The error file must be a file Korvel can append to: a folder in its place,
 // or a folder that does not exist, leaves nothing started.
 TEST_F(ChildProcessTest, AnErrorFileThatCannotBeOpenedStartsNothing) {

@@ -74,6 +74,47 @@ inline HANDLE open_started_program(DWORD cmd, const std::wstring& exe_name) {
     return nullptr;
 }
 
+// How many handles this process holds, as the system's handle table lists
+// them (GetProcessHandleCount answers 0 under Wine); -1 when it will not say.
+inline int open_handle_count() {
+    struct Entry {
+        PVOID object;
+        ULONG_PTR process;
+        ULONG_PTR handle;
+        ULONG access;
+        USHORT creator;
+        USHORT type;
+        ULONG attributes;
+        ULONG reserved;
+    };
+    struct Table {
+        ULONG_PTR count;
+        ULONG_PTR reserved;
+        Entry entries[1];
+    };
+    using Query = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    constexpr ULONG extended_handle_information = 64;
+    constexpr LONG too_small = static_cast<LONG>(0xC0000004L);
+    std::vector<unsigned char> buffer(1 << 20);
+    for (;;) {
+        ULONG needed = 0;
+        const LONG status =
+            query == nullptr ? -1
+                             : query(extended_handle_information, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == 0) break;
+        if (status != too_small) return -1;
+        buffer.resize(buffer.size() * 2);
+    }
+    const auto* table = reinterpret_cast<const Table*>(buffer.data());
+    int count = 0;
+    for (ULONG_PTR i = 0; i < table->count; ++i) {
+        if (table->entries[i].process == ::GetCurrentProcessId()) ++count;
+    }
+    return count;
+}
+
 // Whether the process has ended within the given time.
 inline bool ends_within(HANDLE process, DWORD milliseconds) {
     return ::WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0;
