@@ -3,6 +3,9 @@
 // test also needs xdotool.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,7 +14,6 @@
 #include "engine/korvel.h"
 #include "engine/mouse_script.h"
 #include "engine/paths.h"
-#include "platform/sleep.h"
 #include "tests/support/engine_support.h"
 
 using namespace KORVEL;
@@ -36,7 +38,7 @@ std::string find_window(const std::string& title, const fs::path& scratch) {
                 return id;
             }
         }
-        platform::sleep_milliseconds(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return std::string();
 }
@@ -45,9 +47,9 @@ std::string find_window(const std::string& title, const fs::path& scratch) {
 void mark_point(const std::string& window, int x, int y) {
     run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(x) + " " +
         std::to_string(y) + " click 1");
-    platform::sleep_milliseconds(300);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     run("xdotool windowfocus --sync " + window + " key 5");
-    platform::sleep_milliseconds(500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
 }  // namespace

@@ -16,18 +16,25 @@
 
 namespace korvel_test {
 
-// While it lives, the process can open no new file descriptor, so a pipe to
-// a new gnuplot cannot be made and its Plot gets a null pipe.
+// While it lives, the process can open only two more file descriptors: a new
+// gnuplot needs three (its error file and the two ends of its pipe), so it
+// cannot be started and its Plot gets a null pipe. The two are left for the
+// sanitizers, whose checks of an object's type need a pipe of their own.
 class NoNewDescriptors {
 public:
     NoNewDescriptors() {
         getrlimit(RLIMIT_NOFILE, &saved_);
-        const int lowest_free = ::dup(0);
-        if (lowest_free >= 0) {
-            ::close(lowest_free);
+        // The limit bounds descriptor numbers, not their count: put it just
+        // above the second free number, whatever is open above it.
+        int free_seen = 0;
+        int fd = 0;
+        for (; fd < 65536 && free_seen < 2; ++fd) {
+            if (::fcntl(fd, F_GETFD) == -1) {
+                ++free_seen;
+            }
         }
         rlimit tight = saved_;
-        tight.rlim_cur = lowest_free >= 0 ? static_cast<rlim_t>(lowest_free) : 0;
+        tight.rlim_cur = static_cast<rlim_t>(fd);
         setrlimit(RLIMIT_NOFILE, &tight);
     }
     ~NoNewDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
