@@ -11,6 +11,15 @@
 #include "platform/process_creation_win32.h"
 #include "platform/program_lookup_win32.h"
 
+// The bounded write: Korvel's end of the pipe is non-blocking (PIPE_NOWAIT),
+// so WriteFile takes what fits and says exactly how much; a full pipe is
+// waited for on the child's process handle in short pauses that grow. A
+// watchdog cancelling a blocked write (CancelSynchronousIo) would leave it
+// unknown how much of the write reached the pipe. A caller's own writes
+// through input() block as a pipe's do: the pipe is blocking outside
+// write() once input() has been asked for, since the run-time drops what a
+// non-blocking pipe does not take.
+
 namespace KORVEL::platform {
 
 CreateProcessWFunction create_process_w = &::CreateProcessW;
