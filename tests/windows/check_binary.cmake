@@ -68,9 +68,17 @@ foreach(stem IN LISTS korvel_stems)
   endif()
 endforeach()
 
+# The workbook runner's peek at a plot's messages, a plain C name.
+set(runner_entries korvel_peek_plot_messages)
+foreach(name IN LISTS runner_entries)
+  if(NOT name IN_LIST exports)
+    string(APPEND failures "${name} is not exported under its plain name\n")
+  endif()
+endforeach()
+
 # Nothing else leaves the library: no decorated names, no run-time symbols.
 foreach(name IN LISTS exports)
-  if(NOT name IN_LIST excel_entries AND NOT name MATCHES "^_ZN6KORVEL")
+  if(NOT name IN_LIST excel_entries AND NOT name IN_LIST runner_entries AND NOT name MATCHES "^_ZN6KORVEL")
     string(APPEND failures "unexpected export ${name}\n")
   endif()
 endforeach()

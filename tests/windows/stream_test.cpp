@@ -84,24 +84,17 @@ TEST_P(AddinTest, QueryLinesDoubleEveryBackslashOfTheTempFolder) {
     EXPECT_EQ(call_text("PlotCurrentDir", {Value::text(h)}), fs::current_path().string() + "\\");
     unload();
     const std::string log = standin.log();
-    const std::string exchange = temp + "ravelin_temp.txt";
-    EXPECT_NE(log.find("set print \"" + doubled_backslashes(exchange) + "\"\r\n"), std::string::npos) << log;
-    EXPECT_NE(doubled_backslashes(exchange).find("a\\\\\\\\b"), std::string::npos);
+    // The exchange file lies in the plot's own folder, plot-XXXXXXXX.
+    const std::string print_line = "set print \"" + doubled_backslashes(temp + "plot-");
+    const std::size_t at = log.find(print_line);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string file_name = "\\\\ravelin_temp.txt\"";
+    EXPECT_EQ(log.compare(at + print_line.size() + 8, file_name.size(), file_name), 0) << log;
+    EXPECT_NE(print_line.find("a\\\\\\\\b"), std::string::npos);
     EXPECT_NE(log.find("bind 5 load '" + temp + "mouse_keep_1.gnu'\r\n"), std::string::npos) << log;
     EXPECT_TRUE(korvel_win::only_crlf(log)) << log;
 }
 
-// A gnuplot that cannot start: cmd.exe runs and reports the missing program,
-// the pipe stays valid, and nothing the add-in does afterwards hurts Excel.
-TEST_P(AddinTest, MissingGnuplotIsReportedAndHarmless) {
-    set_text(korvel_win::set_path_exe_symbol, "\"" + scratch.folder() + "no such folder\\gnuplot.exe\"");
-    const std::string h = call_text("PlotCreate");
-    ASSERT_EQ(h.rfind("Plot@", 0), 0u) << h;
-    const std::string h1 = call_text("PlotCommand", {Value::text(h), Value::text("plot x")});
-    EXPECT_EQ(call_text("PlotCurrentDir", {Value::text(h1)}),
-              "#Err: can't syncronize current folder for gnuplot and DLL");
-    EXPECT_EQ(call_text("PlotRemove", {Value::text(h1)}), h1 + " removed");
-}
 
 // Each gnuplot holds only its own pipe: removing the first of two plots ends
 // its gnuplot (the close waits for that) while the second one goes on, so

@@ -27,7 +27,9 @@ constexpr char set_path_temp_symbol[] =
 constexpr char get_path_temp_symbol[] = "_ZN6KORVEL13get_path_tempB5cxx11Ev";
 constexpr char get_path_exe_symbol[] = "_ZN6KORVEL12get_path_exeB5cxx11Ev";
 constexpr char initialization_var_symbol[] = "_ZN6KORVEL4Plot18initialization_varE";
+constexpr char set_time_limits_symbol[] = "_ZN6KORVEL15set_time_limitsEddd";
 using SetText = void (*)(const std::string&);
+using SetTimeLimits = void (*)(double, double, double);
 using GetText = std::string (*)();
 
 // The user's temporary folder as the system reports it, in the ANSI code page.

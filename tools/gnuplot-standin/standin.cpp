@@ -10,8 +10,21 @@
 // gnuplot does); a value it cannot format is an error that ends the line.
 // GPVAL_PWD is the stand-in's working
 // folder, which "cd '...'" changes. "exit" or "quit" ends it, as does the end of its input.
+//
+// Tests that need a gnuplot that misbehaves set these as well (all unset by
+// default, and then it behaves as above):
+//   KORVEL_STANDIN_STDERR=text   writes text and a line end to its error
+//                                output as it starts;
+//   KORVEL_STANDIN_EXIT=N        then exits at once with status N, reading
+//                                nothing;
+//   KORVEL_STANDIN_READ_LIMIT=N  stops reading once it has taken about N
+//                                bytes (its input is read in blocks) and
+//                                waits until it is killed; 0: never reads;
+//   KORVEL_STANDIN_PAUSE_MS=M    pauses M milliseconds after every line, a
+//                                slow but steady reader.
 // Portable C++17 only, so it builds for every target Korvel builds for.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -317,12 +331,38 @@ private:
     bool error_ = false;
 };
 
+// A number from the environment; fallback when the variable is unset.
+long environment_number(const char* name, long fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::strtol(value, nullptr, 10) : fallback;
+}
+
+// Keeps its input open and unread until it is killed.
+[[noreturn]] void wait_for_ever() {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+}
+
 }  // namespace
 
 int main() {
+    if (const char* text = std::getenv("KORVEL_STANDIN_STDERR")) {
+        std::fprintf(stderr, "%s\n", text);
+        std::fflush(stderr);
+    }
+    if (std::getenv("KORVEL_STANDIN_EXIT") != nullptr) {
+        return static_cast<int>(environment_number("KORVEL_STANDIN_EXIT", 0));
+    }
+    const long read_limit = environment_number("KORVEL_STANDIN_READ_LIMIT", -1);
+    const long pause_ms = environment_number("KORVEL_STANDIN_PAUSE_MS", 0);
+    if (read_limit == 0) {
+        wait_for_ever();
+    }
     const char* log_path = std::getenv("KORVEL_STANDIN_LOG");
     std::FILE* log = log_path != nullptr ? std::fopen(log_path, "ab") : nullptr;
     Standin standin(read_variables(std::getenv("KORVEL_STANDIN_VARS")));
+    long bytes_read = 0;
 
     std::string line;
     char chunk[4096];
@@ -332,6 +372,13 @@ int main() {
             // Logged as it arrives, so a test can read the log while the plot lives.
             std::fwrite(piece.data(), 1, piece.size(), log);
             std::fflush(log);
+        }
+        bytes_read += static_cast<long>(piece.size());
+        if (read_limit > 0 && bytes_read >= read_limit) {
+            wait_for_ever();
+        }
+        if (pause_ms > 0 && !piece.empty() && piece.back() == '\n') {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
         }
         line += piece;
         if (line.empty() || line.back() != '\n') {
