@@ -2,6 +2,7 @@
 #include "addin/argument_rules.h"
 #include "addin/frame.h"
 #include "addin/worksheet_functions.h"
+#include "engine/plot_internals.h"
 #include "registry/caller_key.h"
 #include "registry/plot_registry.h"
 
@@ -24,7 +25,8 @@ std::string plot_create(const XlfOper& name_arg, const XlfOper& keep_arg, const 
     const std::string key = caller_key();
     PlotRegistry& registry = plot_registry();
     PlotEntry* entry = registry.find_entry(key);
-    if (entry != nullptr && entry->plot->get_FILE() != nullptr && entry->plot->end_reason().empty() && !force) {
+    if (entry != nullptr && PlotInternals::process(*entry->plot)->started() && entry->plot->end_reason().empty() &&
+        !force) {
         return PlotRegistry::next_handle(*entry, name, key);
     }
     return registry.create_plot(name, key, keep, width, height);

@@ -33,7 +33,7 @@ template <class Act>
 std::string with_plot(const std::string& handle, const std::string& not_found, Act&& act) {
     const ResolvedHandle target = plot_registry().resolve_handle(handle, not_found);
     const boost::shared_ptr<Plot> plot = target.entry->plot;
-    if (plot->get_FILE() == nullptr) {
+    if (!PlotInternals::process(*plot)->started()) {
         return pipe_missing_text;
     }
     const std::string ended = plot->end_reason();

@@ -32,7 +32,7 @@ std::string Plot::get_current_dir() {
 
 FILE* Plot::get_FILE_OPEN(const char* name) {
     if (name == nullptr || *name == '\0') {
-        return pipe;
+        return get_FILE();
     }
     const std::string path = get_current_dir() + name;
     std::FILE* file = std::fopen(path.c_str(), "w+");

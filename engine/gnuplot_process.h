@@ -30,7 +30,11 @@ public:
     GnuplotProcess(const GnuplotProcess&) = delete;
     GnuplotProcess& operator=(const GnuplotProcess&) = delete;
 
-    // The stream on gnuplot's input, or null when it never started.
+    // Whether gnuplot was started (it may have ended since).
+    bool started() const { return child_ != nullptr; }
+    // The stream on gnuplot's input, or null when it never started. Asked
+    // for only when a caller wants the stream itself: on Windows a stream
+    // handed out makes every later write switch the pipe's mode.
     std::FILE* input();
     // The plot's private folder with its separator; empty when none could be made.
     const std::string& folder() const { return folder_; }

@@ -8,9 +8,8 @@
 namespace KORVEL {
 
 Plot::Plot(const bool& keep, const int& width, const int& height)
-    : keep(keep), process(std::make_shared<GnuplotProcess>(keep)) {
-    pipe = process->input();
-    if (pipe == nullptr) {
+    : pipe(nullptr), keep(keep), process(std::make_shared<GnuplotProcess>(keep)) {
+    if (!process->started()) {
         return;
     }
     send_line(process.get(), "set output");
@@ -25,7 +24,12 @@ Plot::Plot(const Plot& other) = default;
 Plot& Plot::operator=(const Plot& other) = default;
 Plot::~Plot() = default;
 
+// The stream is fetched when first asked for, not at the start: Korvel's
+// own writes do not need it.
 FILE* Plot::get_FILE() {
+    if (pipe == nullptr && process) {
+        pipe = process->input();
+    }
     return pipe;
 }
 

@@ -57,7 +57,8 @@ Plot& Plot::plot_Vectors(const char* file, const std::vector<double>& vec1, cons
                          const std::vector<double>& vec5, const std::vector<double>& vec6) {
     const bool to_file = file != nullptr && *file != '\0';
     // A named file is created (or emptied) before the sizes are compared.
-    std::FILE* out = get_FILE_OPEN(to_file ? file : nullptr);
+    // Inline data goes through Korvel's own writes, without the stream.
+    std::FILE* out = to_file ? get_FILE_OPEN(file) : nullptr;
     const std::vector<double>* const columns[column_limit] = {&vec1, &vec2, &vec3, &vec4, &vec5, &vec6};
     for (std::size_t c = 1; c < column_limit; ++c) {
         if (!columns[c]->empty() && columns[c]->size() != vec1.size()) {
@@ -71,10 +72,10 @@ Plot& Plot::plot_Vectors(const char* file, const std::vector<double>& vec1, cons
     while (written < column_limit && !columns[written]->empty()) {
         ++written;
     }
-    if (out == nullptr) {
-        return *this;  // gnuplot never started: there is nothing to write to
-    }
     if (!to_file) {
+        if (!process || !process->started()) {
+            return *this;  // gnuplot never started: there is nothing to write to
+        }
         const RowSink to_gnuplot = [](void* gnuplot, const char* data, std::size_t size) {
             static_cast<GnuplotProcess*>(gnuplot)->send(data, size);
         };

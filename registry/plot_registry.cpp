@@ -36,7 +36,7 @@ std::string PlotRegistry::create_plot(const std::string& name, const std::string
     const int w = width > 0 ? width : default_width;
     const int h = height > 0 ? height : default_height;
     boost::shared_ptr<Plot> plot(new Plot(keep, w, h));
-    if (plot->get_FILE() == nullptr) {
+    if (!PlotInternals::process(*plot)->started()) {
         const std::string reason = plot->end_reason();
         throw std::string("#Err: Can't create new Plot") + (reason.empty() ? "" : ": " + reason);
     }
