@@ -42,9 +42,15 @@ void ErrorOutput::read_new() {
         partial_.append(buffer, static_cast<std::size_t>(in.gcount()));
         offset_ += static_cast<std::uint64_t>(in.gcount());
         // Only whole lines join the tail; a line still being written waits.
+        // Line ends are kept as line feeds alone, whatever the platform's
+        // text mode wrote (CR LF on Windows).
         const std::size_t whole = partial_.rfind('\n');
         if (whole != std::string::npos) {
-            tail_.append(partial_, 0, whole + 1);
+            for (std::size_t i = 0; i <= whole; ++i) {
+                if (!(partial_[i] == '\r' && i + 1 <= whole && partial_[i + 1] == '\n')) {
+                    tail_ += partial_[i];
+                }
+            }
             partial_.erase(0, whole + 1);
         }
     }

@@ -7,8 +7,10 @@
 // the table in the file named by KORVEL_STANDIN_VARS (lines name=value; a
 // value in double quotes is a text, anything else a number); `print "text"`
 // prints the text there (or, with no set print file, on its error output, as
-// gnuplot does); a value it cannot format is an error that ends the line.
-// GPVAL_PWD is the stand-in's working
+// gnuplot does), and `print 42` prints 42; a value it cannot format is an
+// error that ends the line; a command that starts with "invalid" is
+// complained about on its error output as gnuplot complains about an unknown
+// command. GPVAL_PWD is the stand-in's working
 // folder, which "cd '...'" changes. "exit" or "quit" ends it, as does the end of its input.
 //
 // Tests that need a gnuplot that misbehaves set these as well (all unset by
@@ -190,7 +192,13 @@ private:
         } else if (expect(command, at, "print ")) {
             if (const auto text = read_quoted(command, at)) {
                 print(*text);
+            } else {
+                print(command.substr(at));  // a number prints as it is written
             }
+        } else if (expect(command, at, "invalid")) {
+            // gnuplot's complaint about a command it does not know.
+            std::fprintf(stderr, "\ngnuplot> %s\n         ^\n         line 0: invalid command\n\n", command.c_str());
+            return false;
         } else if (command == "reset errors") {
             error_ = false;
         } else if (expect(command, at, "cd ")) {
