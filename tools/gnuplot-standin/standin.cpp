@@ -198,6 +198,7 @@ private:
         } else if (expect(command, at, "invalid")) {
             // gnuplot's complaint about a command it does not know.
             std::fprintf(stderr, "\ngnuplot> %s\n         ^\n         line 0: invalid command\n\n", command.c_str());
+            std::fflush(stderr);  // a C run-time may buffer it when it is a file
             return false;
         } else if (command == "reset errors") {
             error_ = false;
@@ -323,6 +324,9 @@ private:
         std::FILE* to = print_file_ != nullptr ? print_file_ : stderr;
         std::fputs(text.c_str(), to);
         std::fputc('\n', to);
+        if (to == stderr) {
+            std::fflush(stderr);
+        }
     }
 
     void close_print() {
