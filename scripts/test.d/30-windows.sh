@@ -6,6 +6,10 @@
 # emulator's own tests (tests/xlkit, tests/host). One private Wine prefix.
 set -euo pipefail
 jobs=${KORVEL_JOBS:-$(nproc)}
+# Under Wine, a dozen test programs that each start and end children at once
+# have stalled Wine's server (every such test then timed out, twice in four
+# runs here); eight at a time never did.
+wine_jobs=$(( jobs < 8 ? jobs : 8 ))
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvel-wine.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 cleanup() {
@@ -25,10 +29,10 @@ for preset in win32 win64; do
     if grep -qx "\.\.\. $t" <<<"$known"; then targets+=("$t"); fi
   done
   cmake --build "$build" -j "$jobs" --target "${targets[@]}"
-  ctest --test-dir "$build" -L windows -j "$jobs" --output-on-failure --timeout 300
+  ctest --test-dir "$build" -L windows -j "$wine_jobs" --output-on-failure --timeout 300
   for dir in tests/xlkit tests/host; do
     if [ -d "$build/$dir" ]; then
-      ctest --test-dir "$build/$dir" -j "$jobs" --output-on-failure --timeout 300
+      ctest --test-dir "$build/$dir" -j "$wine_jobs" --output-on-failure --timeout 300
     fi
   done
 done
