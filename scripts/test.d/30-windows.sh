@@ -6,10 +6,10 @@
 # emulator's own tests (tests/xlkit, tests/host). One private Wine prefix.
 set -euo pipefail
 jobs=${KORVEL_JOBS:-$(nproc)}
-# Under Wine, a dozen test programs that each start and end children at once
-# have stalled Wine's server (every such test then timed out, twice in four
-# runs here); eight at a time never did.
-wine_jobs=$(( jobs < 8 ? jobs : 8 ))
+# Under Wine, eight or twelve test programs that each start and end children
+# at once have stalled Wine's server now and then (every such test running
+# then timed out); four at a time never did here.
+wine_jobs=$(( jobs < 4 ? jobs : 4 ))
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvel-wine.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 cleanup() {

@@ -150,11 +150,13 @@ TEST(Failures, GnuplotWhoseFolderCannotBeRead) {
     Workbook book(Mode::excel12, true);
     book.from("D1");
     KORVEL::set_path_exe("cat > /dev/null");  // runs, and never answers
+    KORVEL::set_time_limits(10, 30, 0.2);
     ASSERT_EQ(book.call("PlotCreate"), "Plot@D1_896@0");
     const std::string folder_error = "#Err: can't syncronize current folder for gnuplot and DLL";
     EXPECT_EQ(book.call("PlotCurrentDir", {t("Plot@D1_896@0")}), folder_error);
     EXPECT_EQ(book.call("PlotVec", {t("Plot@D1_896@0"), t("data.txt"), col3}), folder_error);
     EXPECT_EQ(book.call("PlotCommand", {t("Plot@D1_896@0"), t("set grid")}), "Plot@D1_896@1");
+    KORVEL::set_time_limits(10, 30, 10);
 }
 
 TEST(Failures, LongErrorTextIsCutTo254BytesUnderVersion4) {

@@ -184,12 +184,14 @@ TEST(Faults, MissingGnuplotAndAPathExeThatIsSomethingElse) {
             EXPECT_EQ(book.call("PlotVec", {t(handle), omitted(), Value::number_column(numbers(100000))}), c.later);
             EXPECT_EQ(book.call("PlotCurrentDir", {t(handle)}), c.later);
         } else {
+            KORVEL::set_time_limits(10, 30, 0.2);  // it never answers
             handle = book.call("PlotCommand", {t(handle), t("plot '-'")});
             handle = book.call("PlotVec", {t(handle), omitted(), Value::number_column(numbers(100000))});
             handle = book.call("PlotCommand_label", {t(handle), omitted(), t("x")});
             EXPECT_TRUE(is_handle_of(handle, "Plot@" + cell)) << handle;
             EXPECT_EQ(book.call("PlotCurrentDir", {t(handle)}), folder_error);
             EXPECT_EQ(book.call("PlotVec", {t(handle), t("data.txt"), n(1)}), folder_error);
+            KORVEL::set_time_limits(10, 30, 10);
         }
         EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");
         setenv("PATH", saved_path.c_str(), 1);
