@@ -5,15 +5,15 @@
 
 namespace korvel_sheet {
 
-namespace {
-
-constexpr char blanks[] = " \t\r";
-
 std::string trimmed(const std::string& text) {
+    constexpr char blanks[] = " \t\r";
     const auto first = text.find_first_not_of(blanks);
     if (first == std::string::npos) return std::string();
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
+
+namespace {
+
 
 // Where the quoted text that starts at `at` ends (just after its closing
 // quote, or the end of the text). Inside "...", a backslash escapes; inside

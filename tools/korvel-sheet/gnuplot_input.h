@@ -10,6 +10,9 @@
 
 namespace korvel_sheet {
 
+// The text without blanks, tabs and carriage returns at either end.
+std::string trimmed(const std::string& text);
+
 class GnuplotInput {
 public:
     // Lines sent as they are (a PlotCommand's text, which may hold several).

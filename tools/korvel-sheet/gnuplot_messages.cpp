@@ -1,5 +1,7 @@
 #include "tools/korvel-sheet/gnuplot_messages.h"
 
+#include "tools/korvel-sheet/gnuplot_input.h"
+
 #include <cctype>
 #include <optional>
 
@@ -9,11 +11,6 @@ namespace {
 
 constexpr char blanks[] = " \t\r";
 
-std::string trimmed(const std::string& line) {
-    const auto first = line.find_first_not_of(blanks);
-    if (first == std::string::npos) return std::string();
-    return line.substr(first, line.find_last_not_of(blanks) - first + 1);
-}
 
 std::string right_trimmed(const std::string& line) {
     const auto last = line.find_last_not_of(blanks);
