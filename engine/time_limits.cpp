@@ -13,9 +13,18 @@ TimeLimits& limits() {
     return value;
 }
 
-// A bound that is not a number, or negative, means "do not wait".
+// The longest bound kept: about four months, which still fits the clock's
+// nanoseconds when added to now (a larger one, or infinity, would overflow
+// them and make every wait end at once).
+constexpr double longest_seconds = 1e7;
+
+// A bound that is not a number, or negative, means "do not wait"; a larger
+// one than the clock can hold means "as long as it can".
 double sane(double seconds) {
-    return std::isnan(seconds) || seconds < 0 ? 0 : seconds;
+    if (std::isnan(seconds) || seconds < 0) {
+        return 0;
+    }
+    return seconds < longest_seconds ? seconds : longest_seconds;
 }
 
 }  // namespace

@@ -304,14 +304,10 @@ bool ChildProcess::wait_until(Clock::time_point deadline) {
 
 void ChildProcess::terminate() {
     State& s = *state_;
-    if (s.exit) {
-        // The command processor is gone, but what it started may live on in
-        // the group; the group id stays taken while any member lives.
-        ::kill(-s.pid, SIGKILL);
-        return;
-    }
+    // Even once the command processor is gone, what it started may live on
+    // in the group; the group id stays taken while any member lives.
     ::kill(-s.pid, SIGKILL);
-    reap(s, true);
+    reap(s, true);  // at once when it was reaped already
 }
 
 std::optional<double> close_wait_cap_seconds() {
