@@ -1,8 +1,8 @@
 // PlotCurrentDir and PlotCommand: direct access to a plot's gnuplot.
 #include "addin/argument_rules.h"
 #include "addin/frame.h"
-#include "addin/plot_access.h"
 #include "addin/worksheet_functions.h"
+#include "registry/plot_access.h"
 
 namespace KORVEL {
 

@@ -1,9 +1,9 @@
 // PlotCreate, PlotPermanent and PlotRemove: the life of a plot.
 #include "addin/argument_rules.h"
+#include "addin/caller_key.h"
 #include "addin/frame.h"
 #include "addin/worksheet_functions.h"
 #include "engine/plot_internals.h"
-#include "registry/caller_key.h"
 #include "registry/plot_registry.h"
 
 namespace KORVEL {

@@ -2,8 +2,8 @@
 // arguments before it looks at the registry.
 #include "addin/argument_rules.h"
 #include "addin/frame.h"
-#include "addin/plot_access.h"
 #include "addin/worksheet_functions.h"
+#include "registry/plot_access.h"
 
 namespace KORVEL {
 

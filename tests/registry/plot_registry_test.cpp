@@ -4,8 +4,8 @@
 
 #include <boost/weak_ptr.hpp>
 
-#include "addin/plot_access.h"
 #include "registry/handle.h"
+#include "registry/plot_access.h"
 #include "registry/plot_registry.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/process_support.h"

@@ -1,5 +1,5 @@
-#ifndef KORVEL_ADDIN_PLOT_ACCESS_H
-#define KORVEL_ADDIN_PLOT_ACCESS_H
+#ifndef KORVEL_REGISTRY_PLOT_ACCESS_H
+#define KORVEL_REGISTRY_PLOT_ACCESS_H
 
 // How the functions that take a handle reach its plot.
 
