@@ -55,8 +55,8 @@ PlotEntry* PlotRegistry::find_entry(const std::string& key) {
 }
 
 std::string PlotRegistry::next_handle(PlotEntry& entry, const std::string& name, const std::string& key) {
-    ++entry.count;
-    return make_handle(name, key, entry.count);
+    ++entry.version;
+    return make_handle(name, key, entry.version);
 }
 
 void PlotRegistry::erase_entry(const std::string& key) {
