@@ -41,7 +41,8 @@ bool split_handle(const std::string& handle, std::string& name, std::string& key
     if (last == first || last + 1 == handle.size()) {
         return false;
     }
-    if (parse_int(handle.substr(last + 1)) == parse_int_failure) {
+    const std::optional<int> version = parse_int(handle.substr(last + 1));
+    if (!version || *version == refused_version) {
         throw std::string("#Err: can't find version in handle: ") + handle;
     }
     name = handle.substr(0, first);
@@ -49,7 +50,7 @@ bool split_handle(const std::string& handle, std::string& name, std::string& key
     return true;
 }
 
-int parse_int(const std::string& text) {
+std::optional<int> parse_int(const std::string& text) {
     // Every call reads a handle's version: plain digits, read directly. Up to
     // nine digits cannot overflow an int; anything else goes to the stream.
     if (!text.empty() && text.size() <= 9 &&
@@ -64,7 +65,7 @@ int parse_int(const std::string& text) {
     in.imbue(std::locale::classic());
     int number = 0;
     if (!(in >> number)) {
-        return parse_int_failure;
+        return std::nullopt;
     }
     return number;
 }
