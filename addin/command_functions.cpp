@@ -1,6 +1,6 @@
 // PlotCurrentDir and PlotCommand: direct access to a plot's gnuplot.
 #include "addin/argument_rules.h"
-#include "addin/frame.h"
+#include "addin/worksheet_frame.h"
 #include "addin/worksheet_functions.h"
 #include "registry/plot_access.h"
 

@@ -1,7 +1,7 @@
 // PlotCreate, PlotPermanent and PlotRemove: the life of a plot.
 #include "addin/argument_rules.h"
 #include "addin/caller_key.h"
-#include "addin/frame.h"
+#include "addin/worksheet_frame.h"
 #include "addin/worksheet_functions.h"
 #include "engine/plot_internals.h"
 #include "registry/plot_registry.h"

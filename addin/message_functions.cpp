@@ -1,7 +1,7 @@
 // PlotMessages: what gnuplot said, shown in the sheet.
 #include "addin/argument_rules.h"
 #include "addin/cell_text_fit.h"
-#include "addin/frame.h"
+#include "addin/worksheet_frame.h"
 #include "addin/worksheet_functions.h"
 #include "engine/korvel_export.h"
 #include "registry/plot_registry.h"

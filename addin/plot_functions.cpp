@@ -1,7 +1,7 @@
 // PlotCommand_arrow, PlotCommand_label and PlotVec. Each reads all its
 // arguments before it looks at the registry.
 #include "addin/argument_rules.h"
-#include "addin/frame.h"
+#include "addin/worksheet_frame.h"
 #include "addin/worksheet_functions.h"
 #include "registry/plot_access.h"
 

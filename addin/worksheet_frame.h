@@ -1,5 +1,5 @@
-#ifndef KORVEL_ADDIN_FRAME_H
-#define KORVEL_ADDIN_FRAME_H
+#ifndef KORVEL_ADDIN_WORKSHEET_FRAME_H
+#define KORVEL_ADDIN_WORKSHEET_FRAME_H
 
 // The one frame every worksheet function runs in: it frees what the previous
 // call handed to Excel, answers the function wizard, runs the body and turns
