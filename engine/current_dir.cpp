@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
 #include "platform/path_separator.h"
@@ -28,18 +26,6 @@ std::string Plot::get_current_dir() {
         throw std::string("#Err: can't syncronize current folder for gnuplot and DLL");
     }
     return current_dir;
-}
-
-FILE* Plot::get_FILE_OPEN(const char* name) {
-    if (name == nullptr || *name == '\0') {
-        return get_FILE();
-    }
-    const std::string path = get_current_dir() + name;
-    std::FILE* file = std::fopen(path.c_str(), "w+");
-    if (file == nullptr) {
-        throw std::string("#Err: can't open file: ") + name;
-    }
-    return file;
 }
 
 }  // namespace KORVEL
