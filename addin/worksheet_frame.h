@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/user_texts.h"
 #include "xlkit/xlkit.h"
 
 namespace KORVEL {
@@ -34,7 +35,7 @@ LPXLFOPER worksheet_frame(Body&& body, Raw... raw) noexcept {
     LPXLFOPER result = nullptr;
     try {
         if (XlfExcel::instance().is_called_by_function_wizard()) {
-            result = XlfOper::text_result("Called from wizard");
+            result = XlfOper::text_result(function_wizard_text);
         } else {
             result = XlfOper::text_result(std::apply(body, std::as_const(arguments)));
         }

@@ -1,5 +1,6 @@
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
+#include "engine/user_texts.h"
 #include "platform/path_separator.h"
 
 namespace KORVEL {
@@ -23,7 +24,7 @@ std::string Plot::get_current_dir() {
         set_current_dir();
     }
     if (current_dir.empty() || current_dir == no_value_text) {
-        throw std::string("#Err: can't syncronize current folder for gnuplot and DLL");
+        throw std::string(folder_unknown_error);
     }
     return current_dir;
 }

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "engine/korvel.h"
+#include "engine/user_texts.h"
 
 namespace KORVEL {
 
@@ -11,7 +12,7 @@ FILE* Plot::get_FILE_OPEN(const char* name) {
     const std::string path = get_current_dir() + name;
     std::FILE* file = std::fopen(path.c_str(), "w+");
     if (file == nullptr) {
-        throw std::string("#Err: can't open file: ") + name;
+        throw std::string(file_open_error) + name;
     }
     return file;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
+#include "engine/user_texts.h"
 
 namespace KORVEL {
 
@@ -43,7 +44,7 @@ bool split_handle(const std::string& handle, std::string& name, std::string& key
     }
     const std::optional<int> version = parse_int(handle.substr(last + 1));
     if (!version || *version == refused_version) {
-        throw std::string("#Err: can't find version in handle: ") + handle;
+        throw std::string(handle_version_error) + handle;
     }
     name = handle.substr(0, first);
     key = handle.substr(first + 1, last - first - 1);
