@@ -31,7 +31,9 @@ inline constexpr const char* const column_size_errors[] = {
 };
 
 // Why a gnuplot is not running, shown after the registry's and the add-in's
-// texts for a plot that did not start or has ended.
+// texts for a plot that did not start or has ended. The reasons for a
+// gnuplot that was not found ("... not found on PATH") are the platform's
+// own, written where they are found: platform/ includes nothing.
 inline constexpr char shell_not_started_reason[] = "the command processor could not be started";
 inline constexpr char signal_reason[] = "signal ";            // + the signal's number
 inline constexpr char exit_status_reason[] = "exit status ";  // + the status

@@ -15,10 +15,10 @@ namespace korvel_sheet {
 
 // Where the number that starts at `at` in the text ends, and what it lacks.
 struct DecimalScan {
-    std::size_t mantissa_digits = 0;            // none: there is no number at `at`
-    std::optional<std::size_t> point;           // where its point (or decimal comma) stands
-    std::optional<std::size_t> bare_exponent;   // where an e stands that no digit follows
-    std::size_t end = 0;                        // one past its last character
+    std::size_t mantissa_digits = 0;           // none: there is no number at `at`
+    std::optional<std::size_t> point;          // where its point (or decimal comma) stands
+    std::optional<std::size_t> bare_exponent;  // where an e stands that no digit follows
+    std::size_t end = 0;                       // one past its last character
     bool complete() const { return mantissa_digits > 0 && !bare_exponent; }
 };
 
