@@ -1,15 +1,13 @@
 // PlotCurrentDir and PlotCommand: direct access to a plot's gnuplot.
 #include "addin/argument_rules.h"
-#include "addin/frame.h"
-#include "addin/plot_access.h"
+#include "addin/worksheet_frame.h"
 #include "addin/worksheet_functions.h"
+#include "engine/user_texts.h"
+#include "registry/plot_access.h"
 
 namespace KORVEL {
 
 namespace {
-
-constexpr const char no_handle[] = "#Err: no handle";
-constexpr const char plot_not_found[] = "#Err: can't find Plot: ";
 
 // A command that may move gnuplot to another folder, after which the cached
 // folder must be read again: it starts with "cd " or holds " cd ".
@@ -18,13 +16,13 @@ bool changes_folder(const std::string& command) {
 }
 
 std::string plot_current_dir(const XlfOper& handle_arg) {
-    const std::string handle = required_text(handle_arg, no_handle);
-    return with_plot(handle, plot_not_found, [](Plot& plot, const ResolvedHandle&) { return plot.get_current_dir(); });
+    const std::string handle = required_text(handle_arg, no_handle_error);
+    return with_plot(handle, plot_not_found_error, [](Plot& plot, const ResolvedHandle&) { return plot.get_current_dir(); });
 }
 
 std::string plot_command(const XlfOper& handle_arg, const XlfOper& command_arg) {
-    const std::string handle = required_text(handle_arg, no_handle);
-    return with_plot(handle, plot_not_found, [&](Plot& plot, const ResolvedHandle& target) {
+    const std::string handle = required_text(handle_arg, no_handle_error);
+    return with_plot(handle, plot_not_found_error, [&](Plot& plot, const ResolvedHandle& target) {
         // Read only once the plot is known: a bad handle is reported first.
         const std::string command = command_arg.as_string();
         if (changes_folder(command)) {

@@ -1,16 +1,15 @@
 // PlotCreate, PlotPermanent and PlotRemove: the life of a plot.
 #include "addin/argument_rules.h"
-#include "addin/frame.h"
+#include "addin/caller_key.h"
+#include "addin/worksheet_frame.h"
 #include "addin/worksheet_functions.h"
 #include "engine/plot_internals.h"
-#include "registry/caller_key.h"
+#include "engine/user_texts.h"
 #include "registry/plot_registry.h"
 
 namespace KORVEL {
 
 namespace {
-
-constexpr const char enter_handle[] = "#Err: enter handle";
 
 // The calling cell's plot with its next version; a new plot when the cell
 // has none (or only one whose gnuplot never started or has ended) or when
@@ -33,17 +32,17 @@ std::string plot_create(const XlfOper& name_arg, const XlfOper& keep_arg, const 
 }
 
 std::string plot_permanent(const XlfOper& handle_arg, const XlfOper& name_arg) {
-    const std::string handle = required_text(handle_arg, enter_handle);
+    const std::string handle = required_text(handle_arg, enter_handle_error);
     const std::string name = text_or(name_arg, "");
     return plot_registry().make_permanent(handle, name);
 }
 
 std::string plot_remove(const XlfOper& handle_arg) {
-    const std::string handle = required_text(handle_arg, enter_handle);
+    const std::string handle = required_text(handle_arg, enter_handle_error);
     PlotRegistry& registry = plot_registry();
-    const ResolvedHandle target = registry.resolve_handle(handle, "#Err: can't find Plot: ");
+    const ResolvedHandle target = registry.resolve_handle(handle, plot_not_found_error);
     registry.erase_entry(target.key);
-    return handle + " removed";
+    return handle + removed_text;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // PlotMessages: what gnuplot said, shown in the sheet.
 #include "addin/argument_rules.h"
 #include "addin/cell_text_fit.h"
-#include "addin/frame.h"
+#include "addin/worksheet_frame.h"
 #include "addin/worksheet_functions.h"
 #include "engine/korvel_export.h"
+#include "engine/user_texts.h"
 #include "registry/plot_registry.h"
 
 namespace KORVEL {
@@ -13,8 +14,8 @@ namespace {
 // gnuplot's messages since the last call, cut to what a cell holds; it
 // works on an ended plot too, which shows its last words. The version stays.
 std::string plot_messages(const XlfOper& handle_arg) {
-    const std::string handle = required_text(handle_arg, "#Err: no handle");
-    const ResolvedHandle target = plot_registry().resolve_handle(handle, "#Err: can't find Plot: ");
+    const std::string handle = required_text(handle_arg, no_handle_error);
+    const ResolvedHandle target = plot_registry().resolve_handle(handle, plot_not_found_error);
     return fit_lines_to_cell(target.entry->plot->messages(), XlfExcel::instance().excel12());
 }
 

@@ -1,23 +1,21 @@
 // PlotCommand_arrow, PlotCommand_label and PlotVec. Each reads all its
 // arguments before it looks at the registry.
 #include "addin/argument_rules.h"
-#include "addin/frame.h"
-#include "addin/plot_access.h"
+#include "addin/worksheet_frame.h"
 #include "addin/worksheet_functions.h"
+#include "engine/user_texts.h"
+#include "registry/plot_access.h"
 
 namespace KORVEL {
 
 namespace {
 
-constexpr const char no_handle[] = "#Err: no handle";
-constexpr const char handle_not_found[] = "#Err: can't find handle: ";
-
 // An arrow from the point marked before the latest one to the latest one.
 std::string plot_arrow(const XlfOper& handle_arg, const XlfOper& n_arg, const XlfOper& style_arg) {
-    const std::string handle = required_text(handle_arg, no_handle);
+    const std::string handle = required_text(handle_arg, no_handle_error);
     const std::string style = text_or(style_arg, "");
     const int n = whole_number_or_minus_one(n_arg);
-    return with_plot(handle, handle_not_found, [&](Plot& plot, const ResolvedHandle& target) {
+    return with_plot(handle, handle_not_found_error, [&](Plot& plot, const ResolvedHandle& target) {
         plot.command_arrow(n, style.c_str(), no_value_number, no_value_number, no_value_number, no_value_number);
         return next_handle_of(target);
     });
@@ -26,11 +24,11 @@ std::string plot_arrow(const XlfOper& handle_arg, const XlfOper& n_arg, const Xl
 // A label at the latest marked point.
 std::string plot_label(const XlfOper& handle_arg, const XlfOper& n_arg, const XlfOper& label_arg,
                        const XlfOper& style_arg) {
-    const std::string handle = required_text(handle_arg, no_handle);
+    const std::string handle = required_text(handle_arg, no_handle_error);
     const int n = whole_number_or_minus_one(n_arg);
-    const std::string label = required_text(label_arg, "#Err: no label");
+    const std::string label = required_text(label_arg, no_label_error);
     const std::string style = text_or(style_arg, "");
-    return with_plot(handle, handle_not_found, [&](Plot& plot, const ResolvedHandle& target) {
+    return with_plot(handle, handle_not_found_error, [&](Plot& plot, const ResolvedHandle& target) {
         plot.command_label(label.c_str(), n, style.c_str(), no_value_number, no_value_number);
         return next_handle_of(target);
     });
@@ -39,7 +37,7 @@ std::string plot_label(const XlfOper& handle_arg, const XlfOper& n_arg, const Xl
 // Up to six columns as inline data, or into a file in gnuplot's folder.
 std::string plot_vec(const XlfOper& handle_arg, const XlfOper& file_arg, const XlfOper& vec1, const XlfOper& vec2,
                      const XlfOper& vec3, const XlfOper& vec4, const XlfOper& vec5, const XlfOper& vec6) {
-    const std::string handle = required_text(handle_arg, no_handle);
+    const std::string handle = required_text(handle_arg, no_handle_error);
     const std::string file = text_or(file_arg, "");
     const std::vector<double> v1 = column_or_empty(vec1);
     const std::vector<double> v2 = column_or_empty(vec2);
@@ -47,7 +45,7 @@ std::string plot_vec(const XlfOper& handle_arg, const XlfOper& file_arg, const X
     const std::vector<double> v4 = column_or_empty(vec4);
     const std::vector<double> v5 = column_or_empty(vec5);
     const std::vector<double> v6 = column_or_empty(vec6);
-    return with_plot(handle, handle_not_found, [&](Plot& plot, const ResolvedHandle& target) {
+    return with_plot(handle, handle_not_found_error, [&](Plot& plot, const ResolvedHandle& target) {
         plot.plot_Vectors(file.c_str(), v1, v2, v3, v4, v5, v6);
         return next_handle_of(target);
     });

@@ -2,6 +2,7 @@
 
 #include "engine/korvel.h"
 #include "engine/pipe_output.h"
+#include "engine/text_or_empty.h"
 #include "engine/text_routines.h"
 
 namespace KORVEL {

@@ -1,7 +1,6 @@
-#include <cstdio>
-
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
+#include "engine/user_texts.h"
 #include "platform/path_separator.h"
 
 namespace KORVEL {
@@ -25,21 +24,9 @@ std::string Plot::get_current_dir() {
         set_current_dir();
     }
     if (current_dir.empty() || current_dir == no_value_text) {
-        throw std::string("#Err: can't syncronize current folder for gnuplot and DLL");
+        throw std::string(folder_unknown_error);
     }
     return current_dir;
-}
-
-FILE* Plot::get_FILE_OPEN(const char* name) {
-    if (name == nullptr || *name == '\0') {
-        return get_FILE();
-    }
-    const std::string path = get_current_dir() + name;
-    std::FILE* file = std::fopen(path.c_str(), "w+");
-    if (file == nullptr) {
-        throw std::string("#Err: can't open file: ") + name;
-    }
-    return file;
 }
 
 }  // namespace KORVEL

@@ -5,6 +5,7 @@
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
 #include "engine/time_limits.h"
+#include "engine/user_texts.h"
 #include "platform/default_gnuplot.h"
 #include "platform/private_folder.h"
 
@@ -61,7 +62,7 @@ struct KeptGnuplotsAtExit {
 } kept_gnuplots_at_exit;
 
 std::string reason_of(const platform::ChildExit& exit) {
-    return (exit.signaled ? "signal " : "exit status ") + to_text(exit.code);
+    return (exit.signaled ? signal_reason : exit_status_reason) + to_text(exit.code);
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ GnuplotProcess::GnuplotProcess(bool keep)
     const std::string line = keep ? command.line + " -persist" : command.line;
     child_ = ChildProcess::start(line, folder_.empty() ? std::string() : folder_ + "gnuplot-stderr.txt", !keep);
     if (!child_) {
-        not_started_ = "the command processor could not be started";
+        not_started_ = shell_not_started_reason;
     }
 }
 

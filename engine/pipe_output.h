@@ -12,11 +12,6 @@ class GnuplotProcess;
 // bound for one that does not read. A null process takes nothing.
 void send_line(GnuplotProcess* process, const std::string& text);
 
-// The C text, or the empty text for a null pointer.
-inline std::string text_or_empty(const char* text) {
-    return text != nullptr ? std::string(text) : std::string();
-}
-
 }  // namespace KORVEL
 
 #endif

@@ -3,6 +3,7 @@
 #include "engine/gnuplot_process.h"
 #include "engine/paths.h"
 #include "engine/pipe_output.h"
+#include "engine/text_or_empty.h"
 #include "engine/text_routines.h"
 
 namespace KORVEL {

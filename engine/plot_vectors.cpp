@@ -1,24 +1,18 @@
 #include "engine/plot_vectors.h"
 
+#include <iterator>
+
 #include "engine/korvel.h"
 #include "engine/gnuplot_process.h"
 #include "engine/row_value.h"
+#include "engine/user_texts.h"
 
 namespace KORVEL {
 
 namespace {
 
 constexpr std::size_t column_limit = 6;
-
-// Thrown as C texts, unlike every other error text of the library.
-const char* const size_errors[column_limit] = {
-    nullptr,
-    "#Err: vec1 not the same size as vec2",
-    "#Err: vec1 not the same size as vec3",
-    "#Err: vec1 not the same size as vec4",
-    "#Err: vec1 not the same size as vec5",
-    "#Err: vec1 not the same size as vec6",
-};
+static_assert(std::size(column_size_errors) == column_limit);
 
 }  // namespace
 
@@ -65,7 +59,7 @@ Plot& Plot::plot_Vectors(const char* file, const std::vector<double>& vec1, cons
             if (to_file) {
                 std::fclose(out);
             }
-            throw size_errors[c];
+            throw column_size_errors[c];
         }
     }
     std::size_t written = 1;
@@ -87,7 +81,7 @@ Plot& Plot::plot_Vectors(const char* file, const std::vector<double>& vec1, cons
     // A full disk (or any failed write) must not pass for a written file.
     const bool failed = std::ferror(out) != 0;
     if (std::fclose(out) != 0 || failed) {
-        throw std::string("#Err: can't write file: ") + file;
+        throw std::string(file_write_error) + file;
     }
     return *this;
 }

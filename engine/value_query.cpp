@@ -7,6 +7,7 @@
 #include "engine/gnuplot_process.h"
 #include "engine/korvel.h"
 #include "engine/pipe_output.h"
+#include "engine/text_or_empty.h"
 #include "engine/text_routines.h"
 #include "engine/time_limits.h"
 #include "platform/file_watch.h"

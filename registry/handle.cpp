@@ -5,6 +5,7 @@
 
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
+#include "engine/user_texts.h"
 
 namespace KORVEL {
 
@@ -41,15 +42,16 @@ bool split_handle(const std::string& handle, std::string& name, std::string& key
     if (last == first || last + 1 == handle.size()) {
         return false;
     }
-    if (parse_int(handle.substr(last + 1)) == parse_int_failure) {
-        throw std::string("#Err: can't find version in handle: ") + handle;
+    const std::optional<int> version = parse_int(handle.substr(last + 1));
+    if (!version || *version == refused_version) {
+        throw std::string(handle_version_error) + handle;
     }
     name = handle.substr(0, first);
     key = handle.substr(first + 1, last - first - 1);
     return true;
 }
 
-int parse_int(const std::string& text) {
+std::optional<int> parse_int(const std::string& text) {
     // Every call reads a handle's version: plain digits, read directly. Up to
     // nine digits cannot overflow an int; anything else goes to the stream.
     if (!text.empty() && text.size() <= 9 &&
@@ -64,7 +66,7 @@ int parse_int(const std::string& text) {
     in.imbue(std::locale::classic());
     int number = 0;
     if (!(in >> number)) {
-        return parse_int_failure;
+        return std::nullopt;
     }
     return number;
 }

@@ -5,24 +5,27 @@
 // name@key@version, the registry keys inside it, and the key of a cell.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace KORVEL {
 
-// What parse_int answers when the text holds no 32-bit integer.
-inline constexpr int parse_int_failure = -1234567898;
+// The one integer the handle rules refuse as a version, as they refuse a
+// version text that holds no integer at all.
+inline constexpr int refused_version = -1234567898;
 
 // name + "@" + key + "@" + version; nothing is validated.
 std::string make_handle(const std::string& name, const std::string& key, int version);
 
 // Splits at the first and the last "@". False when the text is not of the
 // name@key@version shape; throws "#Err: can't find version in handle: " +
-// handle when the shape is right but the version is not an integer.
+// handle when the shape is right but the version is not an integer (or is
+// refused_version).
 bool split_handle(const std::string& handle, std::string& name, std::string& key);
 
-// The integer an input string stream reads from the front of text, or
-// parse_int_failure.
-int parse_int(const std::string& text);
+// The integer an input string stream reads from the front of text; nothing
+// when the stream reads none, or none that fits 32 bits.
+std::optional<int> parse_int(const std::string& text);
 
 // The worksheet's letters of a 0-based column: A..Z, AA..ZZ, AAA..XFD.
 std::string column_letters(int column);

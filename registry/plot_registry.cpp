@@ -2,6 +2,7 @@
 
 #include "engine/plot_internals.h"
 #include "engine/text_routines.h"
+#include "engine/user_texts.h"
 #include "registry/handle.h"
 
 namespace KORVEL {
@@ -38,7 +39,7 @@ std::string PlotRegistry::create_plot(const std::string& name, const std::string
     boost::shared_ptr<Plot> plot(new Plot(keep, w, h));
     if (!PlotInternals::process(*plot)->started()) {
         const std::string reason = plot->end_reason();
-        throw std::string("#Err: Can't create new Plot") + (reason.empty() ? "" : ": " + reason);
+        throw std::string(create_failed_error) + (reason.empty() ? "" : ": " + reason);
     }
     std::string handle = make_handle(name, key, 0);
     file_entry(key, plot);
@@ -55,8 +56,8 @@ PlotEntry* PlotRegistry::find_entry(const std::string& key) {
 }
 
 std::string PlotRegistry::next_handle(PlotEntry& entry, const std::string& name, const std::string& key) {
-    ++entry.count;
-    return make_handle(name, key, entry.count);
+    ++entry.version;
+    return make_handle(name, key, entry.version);
 }
 
 void PlotRegistry::erase_entry(const std::string& key) {
@@ -64,7 +65,7 @@ void PlotRegistry::erase_entry(const std::string& key) {
 }
 
 std::string PlotRegistry::make_permanent(const std::string& handle, const std::string& new_name) {
-    const std::string missing = "#Err: Plot does not exist for handle: ";
+    const std::string missing = no_plot_for_handle_error;
     std::string name;
     std::string key;
     if (!split_handle(handle, name, key)) {
@@ -91,7 +92,7 @@ std::string PlotRegistry::make_permanent(const std::string& handle, const std::s
 ResolvedHandle PlotRegistry::resolve_handle(const std::string& handle, const std::string& not_found) {
     ResolvedHandle resolved;
     if (!split_handle(handle, resolved.name, resolved.key)) {
-        throw std::string("#Err: not correct format: ") + handle;
+        throw std::string(handle_format_error) + handle;
     }
     resolved.entry = find_entry(resolved.key);
     if (resolved.entry == nullptr) {

@@ -15,7 +15,7 @@ namespace KORVEL {
 
 struct PlotEntry {
     boost::shared_ptr<Plot> plot;  // never empty in a filed entry
-    int count = 0;                 // version of the last handle issued
+    int version = 0;               // of the last handle issued
 };
 
 // What resolve_handle found: the name and key the handle carries, and the
@@ -45,7 +45,7 @@ public:
     // The entry filed under key, or null.
     PlotEntry* find_entry(const std::string& key);
 
-    // Raises the entry's count by one and returns name@key@count.
+    // Raises the entry's version by one and returns name@key@version.
     static std::string next_handle(PlotEntry& entry, const std::string& name, const std::string& key);
 
     // Removes the entry under key, releasing its plot; nothing if there is none.

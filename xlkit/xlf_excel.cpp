@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/excel_link.h"
+#include "platform/excel_callbacks.h"
 #include "platform/temp_memory_lock.h"
 #include "xlkit/xl_types.h"
 #include "xlkit/xlf_exception.h"

@@ -1,7 +1,7 @@
 // Every kind of value a cell can hold, in every argument of every function:
 // the cell shows the text the argument rules give (an error text, the kit's
 // "command failed", or the function's normal result), the host sees no
-// breach, and the plot's count moves only on success. The expected outcome
+// breach, and the plot's version moves only on success. The expected outcome
 // of each row is worked out from the argument rules, not recorded.
 #include <gtest/gtest.h>
 
@@ -108,12 +108,12 @@ Value base_value(const Argument& argument, std::size_t index) {
 struct Outcome {
     bool success = false;
     std::string text;  // failure text, or the success result
-    int count = 0;     // on success: the count of the plot under C5_896 afterwards
+    int version = 0;   // on success: the version of the plot under C5_896 afterwards
 };
 
 // The registry as the sweep's calls leave it.
 struct Model {
-    int count = 0;      // of the plot under C5_896
+    int version = 0;    // of the plot under C5_896
     int permanent = 0;  // permanent numbers handed out
 };
 
@@ -123,13 +123,13 @@ std::string cut(const std::string& text, Mode mode) {
 
 Outcome failure(const std::string& text, Mode mode) { return {false, cut(text, mode), 0}; }
 
-// Success with the result text (cut like every result) and the new count.
-Outcome success(const std::string& text, int count, Mode mode) { return {true, cut(text, mode), count}; }
+// Success with the result text (cut like every result) and the new version.
+Outcome success(const std::string& text, int version, Mode mode) { return {true, cut(text, mode), version}; }
 
 // The outcome of calling `f` with `s` as argument `i` and base values elsewhere.
 Outcome expected(const Function& f, std::size_t i, const Sample& s, const Model& m, Mode mode) {
     const Argument& a = f.arguments[i];
-    const Outcome next = success("Plot@C5_896@" + std::to_string(m.count + 1), m.count + 1, mode);
+    const Outcome next = success("Plot@C5_896@" + std::to_string(m.version + 1), m.version + 1, mode);
     switch (a.role) {
         case Role::handle: {
             if (s.absent) return failure(a.absent, mode);
@@ -164,7 +164,7 @@ Outcome expected(const Function& f, std::size_t i, const Sample& s, const Model&
         case Role::text: {
             if (!s.absent && !s.text) return failure("command failed", mode);
             const std::string text = s.absent ? a.absent : *s.text;
-            if (f.name == "PlotCreate") return success(text + "@C5_896@" + std::to_string(m.count + 1), m.count + 1, mode);
+            if (f.name == "PlotCreate") return success(text + "@C5_896@" + std::to_string(m.version + 1), m.version + 1, mode);
             if (f.name == "PlotPermanent") {
                 const std::string name = text.empty() ? "Plot" : text;
                 return success(name + "@VBA_" + std::to_string(m.permanent + 1) + "@0", 0, mode);
@@ -213,14 +213,14 @@ TEST_P(BadInput, EveryValueInEveryArgument) {
                     const std::string moved = "Plot@VBA_" + std::to_string(model.permanent) + "@0";
                     EXPECT_EQ(book.call("PlotRemove", {t(moved)}), moved + " removed");
                     ASSERT_EQ(book.call("PlotCreate"), base_handle);
-                    model.count = 0;
+                    model.version = 0;
                 } else if (want.success) {
-                    model.count = want.count;
+                    model.version = want.version;
                 }
-                // The count moved only on success.
-                ++model.count;
+                // The version moved only on success.
+                ++model.version;
                 ASSERT_EQ(book.call("PlotCommand", {t(base_handle), t("")}),
-                          "Plot@C5_896@" + std::to_string(model.count));
+                          "Plot@C5_896@" + std::to_string(model.version));
             }
         }
     }

@@ -1,5 +1,5 @@
 // Every way a call can fail shows its text in the cell and leaves the plot's
-// count where it was.
+// version where it was.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -131,14 +131,14 @@ TEST(Failures, EveryRowShowsItsTextAndCountsStay) {
     book.from("C5");
     ASSERT_EQ(book.call("PlotCreate"), live);
     ASSERT_EQ(book.call("PlotCommand", {t(live), t("cd '" + book.temp().path().string() + "'")}), "Plot@C5_896@1");
-    int count = 1;
+    int version = 1;
     for (const FailureRow& row : failure_rows()) {
         if (row.failure.xlfn != 0) book.host().fail_next(row.failure.xlfn, row.failure.code);
         EXPECT_EQ(book.call(row.function, row.args), row.shows) << describe(row);
         EXPECT_EQ(book.host().outstanding(), 0u) << describe(row);
-        // The live plot's count is where it was: its next version is one more.
-        ++count;
-        EXPECT_EQ(book.call("PlotCommand", {t(live), t("")}), "Plot@C5_896@" + std::to_string(count)) << describe(row);
+        // The live plot's version is where it was: its next one is one more.
+        ++version;
+        EXPECT_EQ(book.call("PlotCommand", {t(live), t("")}), "Plot@C5_896@" + std::to_string(version)) << describe(row);
     }
     // The failed data file was never made; the failed create made nothing.
     EXPECT_FALSE(fs::exists(book.temp().path() / "no-such-folder"));

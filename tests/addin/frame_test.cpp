@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "addin/frame.h"
+#include "addin/worksheet_frame.h"
 
 using namespace KORVEL;
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -28,19 +29,19 @@ void check(bool condition) {
 // What an input string stream reads as an int: white space skipped, an
 // optional sign, decimal digits up to the first other character, failing
 // when there is no digit or the number does not fit.
-int expected_int(const std::string& text) {
+std::optional<int> expected_int(const std::string& text) {
     std::size_t at = 0;
     while (at < text.size() && std::strchr(" \t\n\v\f\r", text[at]) != nullptr && text[at] != '\0') ++at;
     const std::size_t start = at;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
     const std::size_t digits = at;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    if (at == digits) return parse_int_failure;
+    if (at == digits) return std::nullopt;
     const std::string number = text.substr(start, at - start);
     errno = 0;
     const long long value = std::strtoll(number.c_str(), nullptr, 10);
     if (errno == ERANGE || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        return parse_int_failure;
+        return std::nullopt;
     return static_cast<int>(value);
 }
 
@@ -71,7 +72,10 @@ void fuzz_handle(const std::string& handle) {
     const std::size_t last = handle.rfind('@');
     const bool shaped = first != std::string::npos && first != 0 && last != first && last + 1 < handle.size();
     check(shaped == (split || version_error));
-    if (shaped) check(version_error == (parse_int(handle.substr(last + 1)) == parse_int_failure));
+    if (shaped) {
+        const std::optional<int> version = parse_int(handle.substr(last + 1));
+        check(version_error == (!version || *version == refused_version));
+    }
     if (split) {
         check(name == handle.substr(0, first));
         check(key == handle.substr(first + 1, last - first - 1));

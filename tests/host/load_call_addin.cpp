@@ -1,6 +1,6 @@
 // Broken: calls Excel from static initialisation, while the host is still
 // loading it, which Excel does not allow.
-#include "platform/excel_link.h"
+#include "platform/excel_callbacks.h"
 #include "xlkit/xl_types.h"
 
 namespace {

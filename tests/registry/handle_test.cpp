@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <locale>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -26,6 +27,8 @@ const SplitCase split_cases[] = {
     {"Plot@C5_896@ 7", true, "Plot", "C5_896"},
     {"Plot@C5_896@7abc", true, "Plot", "C5_896"},
     {"Plot@C5_896@-2147483648", true, "Plot", "C5_896"},
+    {"Plot@C5_896@-1234567897", true, "Plot", "C5_896"},
+    {"Plot@C5_896@-1234567899", true, "Plot", "C5_896"},
     {"Plot@C5_896", false, "", ""},
     {"@C5_896@0", false, "", ""},
     {"Plot@", false, "", ""},
@@ -49,6 +52,7 @@ TEST(Handle, SplitsAtTheFirstAndTheLastAt) {
 }
 
 TEST(Handle, VersionThatIsNoIntegerThrowsTheHandle) {
+    // -1234567898 is an integer, but one the rules refuse as a version.
     for (const std::string handle : {"Plot@C5_896@x", "Plot@C5_896@-1234567898", "Plot@C5_896@99999999999",
                                      "Plot@C5_896@2147483648", "Plot@k@ +"}) {
         std::string name, key;
@@ -69,10 +73,10 @@ TEST(Handle, MakeJoinsWithoutChecking) {
 }
 
 TEST(Handle, ParseIntReadsLikeAStream) {
-    const std::pair<const char*, int> cases[] = {
+    const std::pair<const char*, std::optional<int>> cases[] = {
         {"0", 0}, {"42", 42}, {"  -17", -17}, {"+5", 5}, {"12abc", 12}, {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1}, {"2147483648", parse_int_failure}, {"abc", parse_int_failure},
-        {"", parse_int_failure}, {"-", parse_int_failure}, {"0x10", 0}, {"\t\n9", 9},
+        {"-2147483648", -2147483647 - 1}, {"2147483648", std::nullopt}, {"abc", std::nullopt},
+        {"", std::nullopt}, {"-", std::nullopt}, {"0x10", 0}, {"\t\n9", 9}, {"-1234567898", -1234567898},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(parse_int(text), value) << '"' << text << '"';
@@ -155,7 +159,7 @@ struct GroupedDigits : std::numpunct<char> {
 TEST(Handle, TextsIgnoreTheGlobalLocale) {
     const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new GroupedDigits));
     const std::string key = cell_key(1048575, 2, 305419896);
-    const int version = parse_int("-1.234");
+    const std::optional<int> version = parse_int("-1.234");
     std::locale::global(saved);
     EXPECT_EQ(key, "C1048576_896");
     EXPECT_EQ(version, -1);

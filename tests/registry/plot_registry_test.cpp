@@ -4,8 +4,8 @@
 
 #include <boost/weak_ptr.hpp>
 
-#include "addin/plot_access.h"
 #include "registry/handle.h"
+#include "registry/plot_access.h"
 #include "registry/plot_registry.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/process_support.h"
@@ -39,7 +39,7 @@ TEST_F(RegistryWithStandin, CreateFilesAtVersionZeroWithDefaultSizes) {
     EXPECT_EQ(registry.create_plot("Plot", "C5_896", false, 0, -5), "Plot@C5_896@0");
     EXPECT_EQ(registry.create_plot("Chart", "D1_1", false, 640, 1), "Chart@D1_1@0");
     ASSERT_NE(registry.find_entry("C5_896"), nullptr);
-    EXPECT_EQ(registry.find_entry("C5_896")->count, 0);
+    EXPECT_EQ(registry.find_entry("C5_896")->version, 0);
     EXPECT_EQ(registry.find_entry("c5_896"), nullptr);
     registry.erase_entry("C5_896");
     registry.erase_entry("D1_1");  // closes the pipes: the stand-in has read everything
@@ -58,7 +58,7 @@ TEST_F(RegistryWithStandin, NextHandleCountsUpAndOldHandlesStillResolve) {
     EXPECT_EQ(old.entry, &entry);
     EXPECT_EQ(old.name, "Plot");
     EXPECT_EQ(old.key, "C5_896");
-    EXPECT_EQ(entry.count, 3);
+    EXPECT_EQ(entry.version, 3);
 }
 
 TEST_F(RegistryWithStandin, ResolveFailures) {
@@ -72,7 +72,7 @@ TEST_F(RegistryWithStandin, ResolveFailures) {
     for (const auto& [handle, text] : cases) {
         EXPECT_EQ(thrown([&] { registry.resolve_handle(handle, "#Err: can't find Plot: "); }), text);
     }
-    EXPECT_EQ(registry.find_entry("C5_896")->count, 0);
+    EXPECT_EQ(registry.find_entry("C5_896")->version, 0);
 }
 
 TEST_F(RegistryWithStandin, CreateOverAnEntryReplacesItsPlot) {
@@ -81,7 +81,7 @@ TEST_F(RegistryWithStandin, CreateOverAnEntryReplacesItsPlot) {
     const boost::weak_ptr<Plot> old = registry.find_entry("C5_896")->plot;
     EXPECT_EQ(registry.create_plot("Plot", "C5_896", false, 300, 200), "Plot@C5_896@0");
     EXPECT_TRUE(old.expired());
-    EXPECT_EQ(registry.find_entry("C5_896")->count, 0);
+    EXPECT_EQ(registry.find_entry("C5_896")->version, 0);
 }
 
 TEST_F(RegistryWithStandin, PlotThatCannotStartLeavesTheEntryAlone) {
@@ -96,7 +96,7 @@ TEST_F(RegistryWithStandin, PlotThatCannotStartLeavesTheEntryAlone) {
     }
     EXPECT_EQ(error, "#Err: Can't create new Plot: the command processor could not be started");
     EXPECT_EQ(registry.find_entry("C5_896")->plot.get(), before);
-    EXPECT_EQ(registry.find_entry("C5_896")->count, 1);
+    EXPECT_EQ(registry.find_entry("C5_896")->version, 1);
 }
 
 TEST_F(RegistryWithStandin, PermanentKeysCountOnAcrossFailures) {
@@ -108,7 +108,7 @@ TEST_F(RegistryWithStandin, PermanentKeysCountOnAcrossFailures) {
     EXPECT_EQ(registry.make_permanent("Plot@C5_896@3", ""), "Plot@VBA_1@0");
     EXPECT_EQ(registry.find_entry("C5_896"), nullptr);
     EXPECT_EQ(registry.find_entry("VBA_1")->plot.get(), plot);
-    EXPECT_EQ(registry.find_entry("VBA_1")->count, 0);
+    EXPECT_EQ(registry.find_entry("VBA_1")->version, 0);
 
     // A failed move uses no number.
     for (const std::string bad : {"Plot@C5_896@3", "Plot@nokey@0", "Plot@C5_896"}) {
@@ -146,7 +146,7 @@ TEST_F(RegistryWithStandin, PlotWithoutPipeIsReportedNotActedOn) {
     });
     EXPECT_EQ(result, "#Err: Plot proble NULL pointer");
     EXPECT_FALSE(acted);
-    EXPECT_EQ(plot_registry().find_entry("K1_1")->count, 0);
+    EXPECT_EQ(plot_registry().find_entry("K1_1")->version, 0);
     plot_registry().erase_entry("K1_1");
 }
 

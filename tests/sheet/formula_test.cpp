@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/korvel-sheet/formula.h"
+#include "tools/korvel-sheet/workbook.h"
 
 using namespace korvel_sheet;
 
@@ -188,6 +189,21 @@ TEST(Formula, RejectsMalformedFormulasWithAPosition) {
         } catch (const FormulaSyntaxError& e) {
             EXPECT_EQ(e.position, c.position) << c.formula << ": " << e.what();
         }
+    }
+}
+
+// A number written in a formula and one typed as a value follow one grammar:
+// the one is a number exactly when the other is, and of the same value.
+TEST(Formula, ReadsNumbersAsValueFieldsDo) {
+    for (const char* text : {"42", "007", "2.", ".5", "1e3", "1E-2", "1e+2", "0.000001", "1.7976931348623157e308",
+                             "1e999", "5e-400", "1e", "1e+", "1ee2", ".", "..5", "1.2.3", "1,5"}) {
+        std::optional<double> in_formula;
+        try {
+            const Expr e = parse_formula(std::string("=") + text);
+            if (e.kind == Expr::Kind::number) in_formula = e.number;
+        } catch (const FormulaSyntaxError&) {
+        }
+        EXPECT_EQ(in_formula, read_number(text)) << text;
     }
 }
 

@@ -1,9 +1,8 @@
 #include "tools/korvel-sheet/formula.h"
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 
+#include "tools/korvel-sheet/decimal_number.h"
 #include "tools/korvel-sheet/ignore_case.h"
 
 namespace korvel_sheet {
@@ -248,25 +247,16 @@ private:
     }
 
     Expr parse_number() {
-        size_t start = pos_;
-        size_t mantissa_digits = 0;
-        while (is_digit(peek())) ++pos_, ++mantissa_digits;
-        if (peek() == '.') {
-            ++pos_;
-            while (is_digit(peek())) ++pos_, ++mantissa_digits;
-        }
-        if (mantissa_digits == 0) fail(start, "a number was expected");
-        if (peek() == 'e' || peek() == 'E') {
-            size_t e_pos = pos_++;
-            if (peek() == '+' || peek() == '-') ++pos_;
-            if (!is_digit(peek())) fail(e_pos, "a number's exponent has no digits");
-            while (is_digit(peek())) ++pos_;
-        }
+        const size_t start = pos_;
+        const DecimalScan scan = scan_decimal(text_, start);
+        if (scan.mantissa_digits == 0) fail(start, "a number was expected");
+        if (scan.bare_exponent) fail(*scan.bare_exponent, "a number's exponent has no digits");
+        pos_ = scan.end;
+        const std::optional<double> n = decimal_value(text_.substr(start, pos_ - start));
+        if (!n) fail(start, "the number " + std::string(text_.substr(start, pos_ - start)) + " is out of range");
         Expr e;
         e.kind = Expr::Kind::number;
-        auto [end, ec] = std::from_chars(text_.data() + start, text_.data() + pos_, e.number);
-        if (ec != std::errc() || end != text_.data() + pos_ || !std::isfinite(e.number))
-            fail(start, "the number " + std::string(text_.substr(start, pos_ - start)) + " is out of range");
+        e.number = *n;
         return e;
     }
 

@@ -1,10 +1,9 @@
 #include "tools/korvel-sheet/workbook.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 #include "tools/korvel-sheet/book_error.h"
+#include "tools/korvel-sheet/decimal_number.h"
 #include "tools/korvel-sheet/ignore_case.h"
 
 namespace korvel_sheet {
@@ -17,34 +16,16 @@ std::optional<double> read_number(std::string_view field, bool decimal_comma) {
     size_t b = field.find_first_not_of(' ');
     if (b == std::string_view::npos) return std::nullopt;
     field = field.substr(b, field.find_last_not_of(' ') - b + 1);
-    size_t i = 0;
+    size_t start = 0;
     bool negative = false;
-    if (field[i] == '+' || field[i] == '-') negative = field[i++] == '-';
-    auto digits = [&] {
-        size_t n = 0;
-        while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i, ++n;
-        return n;
-    };
-    size_t start = i;
-    size_t mantissa = digits();
-    size_t point = std::string_view::npos;
-    if (i < field.size() && (field[i] == '.' || (decimal_comma && field[i] == ','))) {
-        point = i++;
-        mantissa += digits();
-    }
-    if (mantissa == 0) return std::nullopt;
-    if (i < field.size() && (field[i] == 'e' || field[i] == 'E')) {
-        ++i;
-        if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
-        if (digits() == 0) return std::nullopt;
-    }
-    if (i != field.size()) return std::nullopt;
+    if (field[start] == '+' || field[start] == '-') negative = field[start++] == '-';
+    const DecimalScan scan = scan_decimal(field, start, decimal_comma);
+    if (!scan.complete() || scan.end != field.size()) return std::nullopt;
     std::string digits_text(field.substr(start));
-    if (point != std::string_view::npos) digits_text[point - start] = '.';
-    double n = 0;
-    auto [end, ec] = std::from_chars(digits_text.data(), digits_text.data() + digits_text.size(), n);
-    if (ec != std::errc() || end != digits_text.data() + digits_text.size() || !std::isfinite(n)) return std::nullopt;
-    return negative ? -n : n;
+    if (scan.point) digits_text[*scan.point - start] = '.';
+    const std::optional<double> n = decimal_value(digits_text);
+    if (!n) return std::nullopt;
+    return negative ? -*n : *n;
 }
 
 CellValue read_value_field(const std::string& field, bool decimal_comma) {

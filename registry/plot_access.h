@@ -1,5 +1,5 @@
-#ifndef KORVEL_ADDIN_PLOT_ACCESS_H
-#define KORVEL_ADDIN_PLOT_ACCESS_H
+#ifndef KORVEL_REGISTRY_PLOT_ACCESS_H
+#define KORVEL_REGISTRY_PLOT_ACCESS_H
 
 // How the functions that take a handle reach its plot.
 
@@ -8,19 +8,15 @@
 #include <boost/shared_ptr.hpp>
 
 #include "engine/plot_internals.h"
+#include "engine/user_texts.h"
 #include "registry/plot_registry.h"
 
 namespace KORVEL {
 
-// The cell text for a plot whose gnuplot never started: returned, not thrown.
-inline constexpr const char pipe_missing_text[] = "#Err: Plot proble NULL pointer";
-// What a call shows when one of its writes gave up on a gnuplot that reads nothing.
-inline constexpr const char not_reading_text[] = "#Err: gnuplot does not read its input";
-
 // Throws the not-reading error if a write of the current call gave up.
 inline void check_gnuplot_reads(Plot& plot) {
     if (PlotInternals::process(plot)->stalled_in_call()) {
-        throw std::string(not_reading_text);
+        throw std::string(not_reading_error);
     }
 }
 
@@ -28,7 +24,7 @@ inline void check_gnuplot_reads(Plot& plot) {
 // the plot has no pipe, returns pipe_missing_text; if its gnuplot has
 // ended, throws "#Err: gnuplot has ended: " and the reason; otherwise
 // returns act(plot, target). A write of act's that gave up makes the call
-// throw not_reading_text instead. The plot is borrowed for the call.
+// throw not_reading_error instead. The plot is borrowed for the call.
 template <class Act>
 std::string with_plot(const std::string& handle, const std::string& not_found, Act&& act) {
     const ResolvedHandle target = plot_registry().resolve_handle(handle, not_found);
@@ -38,7 +34,7 @@ std::string with_plot(const std::string& handle, const std::string& not_found, A
     }
     const std::string ended = plot->end_reason();
     if (!ended.empty()) {
-        throw "#Err: gnuplot has ended: " + ended;
+        throw gnuplot_ended_error + ended;
     }
     PlotInternals::process(*plot)->begin_call();
     try {

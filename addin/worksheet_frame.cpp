@@ -1,4 +1,4 @@
-#include "addin/frame.h"
+#include "addin/worksheet_frame.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "platform/excel_link.h"
+#include "platform/excel_callbacks.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
-#ifndef KORVEL_PLATFORM_EXCEL_LINK_H
-#define KORVEL_PLATFORM_EXCEL_LINK_H
+#ifndef KORVEL_PLATFORM_EXCEL_CALLBACKS_H
+#define KORVEL_PLATFORM_EXCEL_CALLBACKS_H
 
 #include <cstdint>
 #include <functional>

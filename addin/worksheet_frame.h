@@ -1,5 +1,5 @@
-#ifndef KORVEL_ADDIN_FRAME_H
-#define KORVEL_ADDIN_FRAME_H
+#ifndef KORVEL_ADDIN_WORKSHEET_FRAME_H
+#define KORVEL_ADDIN_WORKSHEET_FRAME_H
 
 // The one frame every worksheet function runs in: it frees what the previous
 // call handed to Excel, answers the function wizard, runs the body and turns
@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/user_texts.h"
 #include "xlkit/xlkit.h"
 
 namespace KORVEL {
@@ -34,7 +35,7 @@ LPXLFOPER worksheet_frame(Body&& body, Raw... raw) noexcept {
     LPXLFOPER result = nullptr;
     try {
         if (XlfExcel::instance().is_called_by_function_wizard()) {
-            result = XlfOper::text_result("Called from wizard");
+            result = XlfOper::text_result(function_wizard_text);
         } else {
             result = XlfOper::text_result(std::apply(body, std::as_const(arguments)));
         }

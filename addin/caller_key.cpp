@@ -1,4 +1,4 @@
-#include "registry/caller_key.h"
+#include "addin/caller_key.h"
 
 #include "registry/handle.h"
 #include "xlkit/xlf_excel.h"
