@@ -6,6 +6,9 @@
 
 namespace {
 
+using KORVEL::xlkit::XlfFuncDesc;
+using KORVEL::xlkit::XlfRegistration;
+
 const char category[] = "Korvel";
 const char handle_optional[] = "Plot handle [Optional]";
 
