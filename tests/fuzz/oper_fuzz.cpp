@@ -23,31 +23,22 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "platform/narrow_text.h"
+#include "xlkit/oper_traits.h"
 #include "xlkit/xlkit.h"
 
 using namespace KORVEL::xlkit;
 
 namespace {
 
-// What differs between the two interfaces, for the checks.
+using detail::CharOf;
+using detail::OperTraits;
+
+// The longest text the kit may keep: in a value it builds for a call, and
+// in a worksheet result (one byte less under version 4).
 template <class Oper>
-struct Version;
-
-template <>
-struct Version<xl::XLOPER> {
-    using Char = char;
-    static constexpr int number = 4;
-    static constexpr std::size_t text_limit = 255;
-    static constexpr std::size_t result_text_limit = 254;
-};
-
-template <>
-struct Version<xl::XLOPER12> {
-    using Char = xl::XCHAR;
-    static constexpr int number = 12;
-    static constexpr std::size_t text_limit = 32767;
-    static constexpr std::size_t result_text_limit = 32767;
-};
+constexpr std::size_t text_limit = OperTraits<Oper>::version == 12 ? 32767 : 255;
+template <class Oper>
+constexpr std::size_t result_text_limit = OperTraits<Oper>::version == 12 ? 32767 : 254;
 
 void check(bool condition) {
     if (!condition) std::abort();
@@ -64,7 +55,7 @@ void* allocate(Blocks& blocks, std::size_t bytes) {
 // Builds well-formed values of any kind from the fuzzer's bytes.
 template <class Oper>
 class ValueMaker {
-    using Char = typename Version<Oper>::Char;
+    using Char = CharOf<Oper>;
 
 public:
     explicit ValueMaker(FuzzedDataProvider& in) : in_(in) {}
@@ -252,8 +243,8 @@ XlfExcel& binding(int version) {
 // units that holds the longest prefix of `narrow` that fits.
 template <class Oper>
 void check_text_value(const Oper& op, const std::string& narrow, std::size_t limit) {
-    using Char = typename Version<Oper>::Char;
-    constexpr int version = Version<Oper>::number;
+    using Char = CharOf<Oper>;
+    constexpr int version = OperTraits<Oper>::version;
     check((op.xltype & xl::xltypeMask) == xl::xltypeStr && op.val.str != nullptr);
     const std::size_t count = static_cast<std::make_unsigned_t<Char>>(op.val.str[0]);
     check(count <= limit);
@@ -274,7 +265,7 @@ void check_matrix(const Oper& op, const CellMatrix& m) {
     for (std::size_t i = 0; i < m.rows() * m.columns(); ++i) {
         const Oper& cell = op.val.array.lparray[i];
         if (const auto* s = std::get_if<std::string>(&m(i / m.columns(), i % m.columns()))) {
-            if ((cell.xltype & xl::xltypeMask) == xl::xltypeStr) check_text_value(cell, *s, Version<Oper>::text_limit);
+            if ((cell.xltype & xl::xltypeMask) == xl::xltypeStr) check_text_value(cell, *s, text_limit<Oper>);
             else check((cell.xltype & xl::xltypeMask) == xl::xltypeErr);
         }
     }
@@ -299,8 +290,7 @@ CellMatrix make_matrix(FuzzedDataProvider& in) {
 // One conversion or build; whatever the kit throws must be a standard exception.
 template <class Oper>
 void run_one(FuzzedDataProvider& in, const XlfOper& value) {
-    constexpr int version = Version<Oper>::number;
-    constexpr std::size_t text_limit = Version<Oper>::text_limit;
+    constexpr int version = OperTraits<Oper>::version;
     XlfExcel& excel = binding(version);
     try {
         switch (in.ConsumeIntegralInRange<int>(0, 9)) {
@@ -322,13 +312,13 @@ void run_one(FuzzedDataProvider& in, const XlfOper& value) {
                 const std::size_t max_length = in.ConsumeIntegralInRange<std::size_t>(0, 40000);
                 const std::string narrow = in.ConsumeRandomLengthString(400);
                 const XlfOper text = XlfOper::text(narrow, version, max_length);
-                check_text_value(*static_cast<const Oper*>(text.get()), narrow, std::min(max_length, text_limit));
+                check_text_value(*static_cast<const Oper*>(text.get()), narrow, std::min(max_length, text_limit<Oper>));
                 break;
             }
             case 7: {
                 const std::string narrow = in.ConsumeRandomLengthString(40000);
                 check_text_value(*static_cast<const Oper*>(text_result(narrow, version)), narrow,
-                                 Version<Oper>::result_text_limit);
+                                 result_text_limit<Oper>);
                 break;
             }
             case 8: {
@@ -352,13 +342,13 @@ void run_one(FuzzedDataProvider& in, const XlfOper& value) {
 template <class Oper>
 void run_input(FuzzedDataProvider& in, FakeExcel<Oper>& excel) {
     excel.in = &in;
-    check(binding(Version<Oper>::number).version() == Version<Oper>::number);
+    check(binding(OperTraits<Oper>::version).version() == OperTraits<Oper>::version);
     free_temp_memory();
     {
         Blocks blocks;
         Oper op;
         ValueMaker<Oper>(in).make(op, blocks);
-        const XlfOper value(&op, Version<Oper>::number);  // borrowed, as a worksheet argument is
+        const XlfOper value(&op, OperTraits<Oper>::version);  // borrowed, as a worksheet argument is
         const int steps = in.ConsumeIntegralInRange<int>(1, 8);
         for (int i = 0; i < steps; ++i) run_one<Oper>(in, value);
     }

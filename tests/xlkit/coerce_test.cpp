@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "xlkit/oper_traits.h"
 #include "xlkit/xl_types.h"
 #include "xlkit/xlf_coerce.h"
 #include "xlkit/xlf_exception.h"
@@ -28,8 +29,8 @@ namespace {
 // comes back through xlFree.
 template <class Oper>
 struct FakeExcel {
-  using Char = std::conditional_t<sizeof(Oper) == sizeof(xl::XLOPER12), xl::XCHAR, char>;
-  static constexpr int version = sizeof(Oper) == sizeof(xl::XLOPER12) ? 12 : 4;
+  using Char = KORVEL::xlkit::detail::CharOf<Oper>;
+  static constexpr int version = KORVEL::xlkit::detail::OperTraits<Oper>::version;
 
   int code = xl::xlretSuccess;
   bool wrong_kind = false;

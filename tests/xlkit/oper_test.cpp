@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "xlkit/oper_traits.h"
 #include "xlkit/xl_types.h"
 #include "xlkit/xlf_oper.h"
 
@@ -20,8 +21,8 @@ namespace {
 // areas live in the builder, so a value stays valid while it does.
 template <class Oper>
 struct Values {
-  using Char = std::conditional_t<sizeof(Oper) == sizeof(xl::XLOPER12), xl::XCHAR, char>;
-  static constexpr int version = sizeof(Oper) == sizeof(xl::XLOPER12) ? 12 : 4;
+  using Char = KORVEL::xlkit::detail::CharOf<Oper>;
+  static constexpr int version = KORVEL::xlkit::detail::OperTraits<Oper>::version;
 
   // Deques: a value built earlier keeps pointing into its own storage.
   std::deque<std::basic_string<Char>> texts;
