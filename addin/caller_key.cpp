@@ -1,20 +1,20 @@
 #include "addin/caller_key.h"
 
 #include "registry/handle.h"
+#include "xlkit/xlf_coerce.h"
 #include "xlkit/xlf_excel.h"
-#include "xlkit/xlf_oper.h"
 
 namespace KORVEL {
 
 std::string caller_key() {
-    // The XlfOper owns Excel's answer and gives it back when it goes out of
+    // The answer owns Excel's memory and gives it back when it goes out of
     // scope, on a throw as well.
-    XlfOper caller = XlfExcel::instance().caller();
-    if (!caller.is_ref()) {
+    xlkit::XlfAnswer caller = xlkit::XlfExcel::instance().caller();
+    if (!caller.value().is_ref()) {
         caller.release();
         return non_cell_key();
     }
-    const XlfRef ref = caller.as_ref();
+    const xlkit::XlfRef ref = xlkit::as_ref(caller.value());
     caller.release();
     return cell_key(ref.row_first, ref.col_first, ref.sheet_id);
 }

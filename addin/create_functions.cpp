@@ -14,8 +14,8 @@ namespace {
 // The calling cell's plot with its next version; a new plot when the cell
 // has none (or only one whose gnuplot never started or has ended) or when
 // forced.
-std::string plot_create(const XlfOper& name_arg, const XlfOper& keep_arg, const XlfOper& width_arg,
-                        const XlfOper& height_arg, const XlfOper& force_arg) {
+std::string plot_create(const xlkit::XlfOper& name_arg, const xlkit::XlfOper& keep_arg, const xlkit::XlfOper& width_arg,
+                        const xlkit::XlfOper& height_arg, const xlkit::XlfOper& force_arg) {
     const std::string name = text_or(name_arg, "Plot");
     const bool keep = flag_or_false(keep_arg);
     const int width = whole_number_or_minus_one(width_arg);
@@ -31,13 +31,13 @@ std::string plot_create(const XlfOper& name_arg, const XlfOper& keep_arg, const 
     return registry.create_plot(name, key, keep, width, height);
 }
 
-std::string plot_permanent(const XlfOper& handle_arg, const XlfOper& name_arg) {
+std::string plot_permanent(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& name_arg) {
     const std::string handle = required_text(handle_arg, enter_handle_error);
     const std::string name = text_or(name_arg, "");
     return plot_registry().make_permanent(handle, name);
 }
 
-std::string plot_remove(const XlfOper& handle_arg) {
+std::string plot_remove(const xlkit::XlfOper& handle_arg) {
     const std::string handle = required_text(handle_arg, enter_handle_error);
     PlotRegistry& registry = plot_registry();
     const ResolvedHandle target = registry.resolve_handle(handle, plot_not_found_error);

@@ -13,10 +13,10 @@ namespace {
 
 // gnuplot's messages since the last call, cut to what a cell holds; it
 // works on an ended plot too, which shows its last words. The version stays.
-std::string plot_messages(const XlfOper& handle_arg) {
+std::string plot_messages(const xlkit::XlfOper& handle_arg) {
     const std::string handle = required_text(handle_arg, no_handle_error);
     const ResolvedHandle target = plot_registry().resolve_handle(handle, plot_not_found_error);
-    return fit_lines_to_cell(target.entry->plot->messages(), XlfExcel::instance().excel12());
+    return fit_lines_to_cell(target.entry->plot->messages(), xlkit::XlfExcel::instance().excel12());
 }
 
 }  // namespace

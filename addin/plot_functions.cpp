@@ -11,7 +11,7 @@ namespace KORVEL {
 namespace {
 
 // An arrow from the point marked before the latest one to the latest one.
-std::string plot_arrow(const XlfOper& handle_arg, const XlfOper& n_arg, const XlfOper& style_arg) {
+std::string plot_arrow(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& n_arg, const xlkit::XlfOper& style_arg) {
     const std::string handle = required_text(handle_arg, no_handle_error);
     const std::string style = text_or(style_arg, "");
     const int n = whole_number_or_minus_one(n_arg);
@@ -22,8 +22,8 @@ std::string plot_arrow(const XlfOper& handle_arg, const XlfOper& n_arg, const Xl
 }
 
 // A label at the latest marked point.
-std::string plot_label(const XlfOper& handle_arg, const XlfOper& n_arg, const XlfOper& label_arg,
-                       const XlfOper& style_arg) {
+std::string plot_label(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& n_arg, const xlkit::XlfOper& label_arg,
+                       const xlkit::XlfOper& style_arg) {
     const std::string handle = required_text(handle_arg, no_handle_error);
     const int n = whole_number_or_minus_one(n_arg);
     const std::string label = required_text(label_arg, no_label_error);
@@ -35,8 +35,8 @@ std::string plot_label(const XlfOper& handle_arg, const XlfOper& n_arg, const Xl
 }
 
 // Up to six columns as inline data, or into a file in gnuplot's folder.
-std::string plot_vec(const XlfOper& handle_arg, const XlfOper& file_arg, const XlfOper& vec1, const XlfOper& vec2,
-                     const XlfOper& vec3, const XlfOper& vec4, const XlfOper& vec5, const XlfOper& vec6) {
+std::string plot_vec(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& file_arg, const xlkit::XlfOper& vec1, const xlkit::XlfOper& vec2,
+                     const xlkit::XlfOper& vec3, const xlkit::XlfOper& vec4, const xlkit::XlfOper& vec5, const xlkit::XlfOper& vec6) {
     const std::string handle = required_text(handle_arg, no_handle_error);
     const std::string file = text_or(file_arg, "");
     const std::vector<double> v1 = column_or_empty(vec1);

@@ -9,6 +9,9 @@ namespace {
 
 namespace help = KORVEL::help;
 
+using KORVEL::xlkit::XlfFuncDesc;
+using KORVEL::xlkit::XlfRegistration;
+
 XlfRegistration plot_create{XlfFuncDesc("xlPlotCreate", "PlotCreate", help::plot_create, help::category,
                                         {{"name", help::create_name},
                                          {"keep", help::create_keep},

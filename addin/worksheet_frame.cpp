@@ -6,9 +6,12 @@ namespace KORVEL {
 
 namespace {
 
+// Results are built for the interface Excel called through.
+int excel_version() { return xlkit::XlfExcel::instance().version(); }
+
 LPXLFOPER value_error() noexcept {
     try {
-        return XlfOper::error_result(xl::xlerrValue);
+        return xlkit::error_result(xl::xlerrValue, excel_version());
     } catch (...) {
         // Not even a small result could be made: the cell shows #NUM!.
         return nullptr;
@@ -19,7 +22,7 @@ LPXLFOPER value_error() noexcept {
 
 LPXLFOPER text_value(const std::string& text) noexcept {
     try {
-        return XlfOper::text_result(text);
+        return xlkit::text_result(text, excel_version());
     } catch (...) {
         return value_error();
     }
@@ -28,7 +31,7 @@ LPXLFOPER text_value(const std::string& text) noexcept {
 LPXLFOPER value_of_current_exception() noexcept {
     try {
         throw;
-    } catch (const XlfException&) {
+    } catch (const xlkit::XlfException&) {
         return nullptr;
     } catch (const std::exception& error) {
         return text_value(error.what());
@@ -36,9 +39,9 @@ LPXLFOPER value_of_current_exception() noexcept {
         return text_value(text);
     } catch (const char* text) {
         return text_value(text == nullptr ? "" : text);
-    } catch (const CellMatrix& matrix) {
+    } catch (const xlkit::CellMatrix& matrix) {
         try {
-            return XlfOper::matrix_result(matrix);
+            return xlkit::matrix_result(matrix, excel_version());
         } catch (...) {
             return value_error();
         }

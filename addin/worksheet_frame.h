@@ -18,7 +18,7 @@ namespace KORVEL {
 
 // The cell's value for the exception now being handled, by the first match
 // of: kit exception -> null; std::exception -> its message; std::string or
-// const char* error text -> the text; CellMatrix -> that array; anything
+// const char* error text -> the text; xlkit::CellMatrix -> that array; anything
 // else -> #VALUE!. Call only inside a catch block.
 LPXLFOPER value_of_current_exception() noexcept;
 
@@ -26,24 +26,24 @@ LPXLFOPER value_of_current_exception() noexcept;
 LPXLFOPER text_value(const std::string& text) noexcept;
 
 // Runs body(arguments...) in the frame and returns the cell's value. The
-// body takes one const XlfOper& per argument and returns the cell's text.
+// body takes one const xlkit::XlfOper& per argument and returns the cell's
+// text. The arguments are Excel's, borrowed: nothing to give back.
 template <class Body, class... Raw>
 LPXLFOPER worksheet_frame(Body&& body, Raw... raw) noexcept {
+    xlkit::XlfExcel& excel = xlkit::XlfExcel::instance();
     // First and outside the error handling: the previous call's results go.
-    XlfExcel::instance().free_memory();
-    std::array<XlfOper, sizeof...(Raw)> arguments{XlfOper(static_cast<LPXLFOPER>(raw))...};
+    excel.free_memory();
+    const int version = excel.version();
+    const std::array<xlkit::XlfOper, sizeof...(Raw)> arguments{xlkit::XlfOper(static_cast<LPXLFOPER>(raw), version)...};
     LPXLFOPER result = nullptr;
     try {
-        if (XlfExcel::instance().is_called_by_function_wizard()) {
-            result = XlfOper::text_result(function_wizard_text);
+        if (excel.is_called_by_function_wizard()) {
+            result = xlkit::text_result(function_wizard_text, version);
         } else {
-            result = XlfOper::text_result(std::apply(body, std::as_const(arguments)));
+            result = xlkit::text_result(std::apply(body, arguments), version);
         }
     } catch (...) {
         result = value_of_current_exception();
-    }
-    for (XlfOper& argument : arguments) {
-        argument.release();
     }
     return result;
 }

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+namespace KORVEL::xlkit {
+
 // An Excel error value in a cell, e.g. CellError{15} for #VALUE!.
 struct CellError {
   int code;
@@ -16,7 +18,7 @@ struct CellError {
 using CellValue = std::variant<std::monostate, double, bool, std::string, CellError>;
 
 // A block of cells that a worksheet function returns as one Excel array
-// (XlfOper::matrix_result), row-major. Every cell starts empty.
+// (matrix_result), row-major. Every cell starts empty.
 class CellMatrix {
  public:
   CellMatrix(std::size_t rows, std::size_t columns);
@@ -33,5 +35,7 @@ class CellMatrix {
   std::size_t columns_;
   std::vector<CellValue> cells_;
 };
+
+}  // namespace KORVEL::xlkit
 
 #endif

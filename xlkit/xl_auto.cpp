@@ -8,6 +8,7 @@
 #include "xlkit/xlf_func_desc.h"
 #include "xlkit/xlf_oper.h"
 
+namespace KORVEL::xlkit {
 namespace {
 
 // Excel takes at most 255 characters in each register text.
@@ -23,12 +24,13 @@ constexpr std::size_t max_arguments12 = 255;
 // the add-in.
 void register_function(XlfExcel& excel, const XlfOper& module, const XlfFuncDesc& desc) {
   std::vector<XlfOper> texts;
-  auto add = [&](const std::string& text) { texts.push_back(XlfOper::text(text, max_register_text)); };
+  const int version = excel.version();
+  auto add = [&](const std::string& text) { texts.push_back(XlfOper::text(text, version, max_register_text)); };
   add(desc.exported_name());
-  add(desc.type_text(excel.version()));
+  add(desc.type_text(version));
   add(desc.excel_name());
   add(desc.argument_text());
-  XlfOper macro_type = XlfOper::number(1);  // a worksheet function
+  XlfOper macro_type = XlfOper::number(1, version);  // a worksheet function
   add(desc.category());
   add("");  // shortcut
   add("");  // help topic
@@ -37,7 +39,7 @@ void register_function(XlfExcel& excel, const XlfOper& module, const XlfFuncDesc
   // Excel's function wizard may cut off the end of the last help text unless
   // one more, empty, follows; a function with as many arguments as a call can
   // carry goes without it.
-  const std::size_t limit = excel.version() == 12 ? max_arguments12 : max_arguments4;
+  const std::size_t limit = version == 12 ? max_arguments12 : max_arguments4;
   if (texts.size() + 3 <= limit) add("");
 
   std::vector<const XlfOper*> args{&module};
@@ -45,21 +47,23 @@ void register_function(XlfExcel& excel, const XlfOper& module, const XlfFuncDesc
     if (i == 4) args.push_back(&macro_type);
     args.push_back(&texts[i]);
   }
-  XlfOper id;
+  XlfAnswer id;
   excel.call_code(xl::xlfRegister, id, args);
 }
 
 }  // namespace
+}  // namespace KORVEL::xlkit
 
 XLL_EXPORT int XLL_STDCALL xlAutoOpen(void) {
+  using namespace KORVEL::xlkit;
   try {
     XlfExcel& excel = XlfExcel::instance();
     if (!excel.bind()) return 0;
-    XlfOper module;
-    if (excel.call_code(xl::xlGetName, module) != xl::xlretSuccess || !module.is_text()) return 0;
+    XlfAnswer module;
+    if (excel.call_code(xl::xlGetName, module) != xl::xlretSuccess || !module.value().is_text()) return 0;
     for (const XlfFuncDesc& desc : xlf_registration_list()) {
       try {
-        register_function(excel, module, desc);
+        register_function(excel, module.value(), desc);
       } catch (const std::exception&) {
         // This entry cannot be registered; the others still are.
       }
@@ -71,6 +75,6 @@ XLL_EXPORT int XLL_STDCALL xlAutoOpen(void) {
 }
 
 XLL_EXPORT int XLL_STDCALL xlAutoClose(void) {
-  XlfExcel::instance().unbind();
+  KORVEL::xlkit::XlfExcel::instance().unbind();
   return 1;
 }

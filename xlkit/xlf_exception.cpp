@@ -2,6 +2,8 @@
 
 #include "xlkit/xl_types.h"
 
+namespace KORVEL::xlkit {
+
 XlfException::XlfException(const std::string& message) : std::runtime_error(message) {}
 
 XlfExceptionUncalculated::XlfExceptionUncalculated() : XlfException("cell not calculated yet") {}
@@ -21,3 +23,5 @@ void xlf_throw_on_code(int code) {
   if (code & xl::xlretInvCount) throw std::runtime_error("invalid number of arguments");
   throw std::runtime_error("command failed");
 }
+
+}  // namespace KORVEL::xlkit

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace KORVEL::xlkit {
+
 // The kit's own exceptions. A worksheet frame catches XlfException (the base
 // of all four) before std::exception and answers them with a null result.
 
@@ -37,5 +39,7 @@ class XlfExceptionStackOverflow : public XlfException {
 // std::runtime_error with "invalid function number", "invalid number of
 // arguments" or "command failed" for every other code.
 void xlf_throw_on_code(int code);
+
+}  // namespace KORVEL::xlkit
 
 #endif

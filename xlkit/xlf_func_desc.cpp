@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace KORVEL::xlkit {
+
 XlfFuncDesc::XlfFuncDesc(std::string exported_name, std::string excel_name, std::string description,
                          std::string category, std::vector<XlfArgDesc> arguments, bool is_volatile,
                          bool thread_safe, std::string result_type)
@@ -45,3 +47,5 @@ std::vector<XlfFuncDesc>& xlf_registration_list() {
 }
 
 XlfRegistration::XlfRegistration(XlfFuncDesc desc) { xlf_registration_list().push_back(std::move(desc)); }
+
+}  // namespace KORVEL::xlkit

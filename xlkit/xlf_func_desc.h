@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace KORVEL::xlkit {
+
 // One argument of a worksheet function: name, help text and type token.
 // "XLF_OPER" (the default) is the kit's Excel value type, XlfOper.
 struct XlfArgDesc {
@@ -60,5 +62,7 @@ std::vector<XlfFuncDesc>& xlf_registration_list();
 struct XlfRegistration {
   explicit XlfRegistration(XlfFuncDesc desc);
 };
+
+}  // namespace KORVEL::xlkit
 
 #endif

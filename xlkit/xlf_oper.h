@@ -4,16 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "xlkit/cell_matrix.h"
 
 // What a worksheet function receives and returns. The same exported symbol
 // serves both interfaces: the registered letter (P or Q) makes Excel pass an
-// XLOPER* or an XLOPER12*, and XlfOper reads it by the active version.
+// XLOPER* or an XLOPER12*. It stays at global scope beside Excel's own C
+// types, as the exported entry points spell their signatures with it.
 using LPXLFOPER = void*;
+
+namespace KORVEL::xlkit {
 
 // The sheet and first area of a reference; rows and columns are 0-based and
 // inclusive.
@@ -25,30 +26,36 @@ struct XlfRef {
   int col_last = 0;
 };
 
-// One Excel value under whichever interface is active (XlfExcel::version).
-// It either borrows a value that Excel passed in, or holds a value that Excel
-// handed out as the result of a call (then it owns that value's Excel memory
-// and gives it back once, in release() or at the latest in its destructor),
-// or holds a value the kit built for an argument of a call.
+// One Excel value of a known version: an XLOPER (4) or an XLOPER12 (12). It
+// either borrows a value that someone else owns (Excel's argument, or a cell
+// of another value) or holds a value the kit built for an argument of a call.
+// Everything here reads the value alone and never calls Excel; the
+// conversions that may ask Excel are in xlf_coerce.h.
 class XlfOper {
  public:
-  // An omitted value (xltypeMissing), kit-built.
-  XlfOper();
-  // Borrows a value Excel passed to a worksheet function; never frees it.
-  explicit XlfOper(LPXLFOPER value);
+  // An omitted value (xltypeMissing) without storage, of neither version.
+  XlfOper() = default;
+  // Borrows `value`, an XLOPER12 when `version` is 12 and an XLOPER for any
+  // other version; never frees it.
+  XlfOper(LPXLFOPER value, int version);
   XlfOper(XlfOper&& other) noexcept;
   XlfOper& operator=(XlfOper&& other) noexcept;
   XlfOper(const XlfOper&) = delete;
   XlfOper& operator=(const XlfOper&) = delete;
-  ~XlfOper();
+  ~XlfOper() = default;
 
-  // Kit-built values, for the arguments of XlfExcel::call. text() throws
-  // std::runtime_error for invalid narrow text and keeps at most max_length
-  // bytes (version 4, never more than 255) or UTF-16 units (version 12),
-  // never cutting inside a character.
-  static XlfOper text(std::string_view narrow, std::size_t max_length = 32767);
-  static XlfOper number(double value);
-  static XlfOper integer(int value);
+  // Kit-built values of `version`, for the arguments of XlfExcel::call.
+  // text() throws std::runtime_error for invalid narrow text and keeps at
+  // most max_length bytes (version 4, never more than 255) or UTF-16 units
+  // (version 12), never cutting inside a character.
+  static XlfOper text(std::string_view narrow, int version, std::size_t max_length = 32767);
+  static XlfOper number(double value, int version);
+  static XlfOper integer(int value, int version);
+  // An omitted value in storage of its own, for Excel to write an answer into.
+  static XlfOper missing(int version);
+
+  // 12 or 4; 0 for the storage-less omitted value.
+  int version() const { return version_; }
 
   // True for an omitted argument.
   bool is_missing() const;
@@ -56,66 +63,51 @@ class XlfOper {
   bool is_nil() const;
   // True for a reference of either kind (xltypeRef, xltypeSRef).
   bool is_ref() const;
+  // True for a reference to the current sheet (xltypeSRef), which carries no
+  // sheet identifier.
+  bool is_sheet_ref() const;
   // True for an error value.
   bool is_error() const;
+  // True for the error value #N/A, Excel's "no value available".
+  bool is_not_available() const;
   // True for a text.
   bool is_text() const;
 
-  // The value as narrow text; texts directly, everything else through Excel's
-  // coercion (xlCoerce). Throws what the callback's code means (kit exception
-  // or std::runtime_error), "command failed" when Excel answers with an error
-  // value, std::runtime_error for a text that is not valid UTF-16.
-  std::string as_string() const;
-  // The value as a number, numbers directly, others coerced by Excel; throws
-  // as as_string does.
-  double as_double() const;
-  // The value as a boolean, booleans directly, others coerced by Excel.
-  bool as_bool() const;
-  // Omitted: no numbers; a number: one; one row or one column of cells: each
-  // cell in order, read as by as_double; several rows and several columns:
-  // std::runtime_error "command failed". Anything else is coerced by Excel
-  // to a number and gives one.
-  std::vector<double> as_double_vector() const;
-  // As as_double_vector, except for the cells that hold no value: an empty
-  // cell inside a row or column of cells, and the error value #N/A wherever
-  // it stands (alone it gives one number), each give `gap` instead of
-  // Excel's coercion (0, or a failure). Other error values still fail.
-  std::vector<double> as_double_vector(double gap) const;
-  // The sheet and first area of a reference. An xltypeSRef is coerced to an
-  // xltypeRef by Excel to learn its sheet. Throws "command failed" for a value
-  // that is not a reference, or what the coercion throws.
-  XlfRef as_ref() const;
+  // The text of a text value, as narrow text; nothing for other values.
+  // Throws std::runtime_error for a text without characters or one that is
+  // not valid UTF-16.
+  std::optional<std::string> read_text() const;
+  // The number of a number or integer value; nothing for other values.
+  std::optional<double> read_number() const;
+  // The boolean of a boolean value; nothing for other values.
+  std::optional<bool> read_bool() const;
+  // The sheet and first area of an xltypeRef with at least one area; nothing
+  // for anything else (an xltypeSRef included).
+  std::optional<XlfRef> read_ref() const;
 
-  // Gives Excel-owned memory (a value Excel handed out as a call's result)
-  // back through xlFree, once, as Excel gave it; borrowed and kit-built
-  // values are left alone. Never throws. Afterwards the value is missing.
-  void release() noexcept;
+  // An array (xltypeMulti): its shape, and each cell, row-major, borrowed
+  // from it with its version. rows() and columns() are 0 for other values;
+  // cell() is for 0 <= index < rows() * columns() only.
+  bool is_array() const;
+  std::size_t rows() const;
+  std::size_t columns() const;
+  XlfOper cell(std::size_t index) const;
 
   // The raw value, to pass to Excel.
   LPXLFOPER get() const { return value_; }
 
-  // Results for a worksheet function to return. Each lives in the kit's
-  // temporary memory until the next XlfExcel::free_memory.
-  // A text; under version 4 cut to its first 254 bytes (never inside a
-  // character); under version 12 converted to UTF-16 (std::runtime_error for
-  // invalid narrow text) and cut to 32767 units.
-  static LPXLFOPER text_result(std::string_view narrow);
-  // An error value, e.g. 15 for #VALUE!.
-  static LPXLFOPER error_result(int code);
-  // An Excel array of the same cells (#VALUE! for a matrix without cells).
-  static LPXLFOPER matrix_result(const CellMatrix& matrix);
-
  private:
-  friend class XlfExcel;
-  // A kit-built scalar: `set` fills the XLOPER or XLOPER12 of the active version.
+  // Storage of `bytes` for a kit-built value of `version`.
+  XlfOper(std::size_t bytes, int version);
+  // A kit-built scalar: `set` fills the XLOPER or XLOPER12 of `version`.
   template <class Set>
-  static XlfOper scalar(Set set);
-  // as_double_vector with or without a gap value.
-  std::vector<double> read_numbers(const double* gap) const;
+  static XlfOper scalar(int version, Set set);
 
-  void* value_ = nullptr;                    // XLOPER* or XLOPER12*
-  std::unique_ptr<unsigned char[]> owned_;   // storage of a kit-built value
-  bool excel_owned_ = false;                 // handed out by Excel: give back
+  void* value_ = nullptr;                   // XLOPER* or XLOPER12*
+  int version_ = 0;
+  std::unique_ptr<unsigned char[]> owned_;  // storage of a kit-built value
 };
+
+}  // namespace KORVEL::xlkit
 
 #endif

@@ -8,6 +8,7 @@
 #include "addin/worksheet_frame.h"
 
 using namespace KORVEL;
+using namespace KORVEL::xlkit;
 
 namespace {
 

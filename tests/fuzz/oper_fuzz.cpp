@@ -1,7 +1,7 @@
-// The kit's conversions of arbitrary Excel values. Built twice: as
-// korvel_fuzz_oper12 the program exports MdCallBack12 and the kit speaks
-// version 12 (XLOPER12); as korvel_fuzz_oper4 (KORVEL_FUZZ_EXCEL4) it exports
-// only Excel4v and the kit speaks version 4 (XLOPER).
+// The kit's conversions of arbitrary Excel values, under both interfaces:
+// the input's first byte picks version 12 (XLOPER12, low bit clear) or
+// version 4 (XLOPER, low bit set), and the program plays Excel through a
+// binding of the kit to its own callbacks.
 //
 // "Arbitrary" means: any type tag, memory bits included, any union contents,
 // counted strings of every count (past Excel's maximum too) and arrays of
@@ -23,21 +23,22 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "platform/narrow_text.h"
+#include "xlkit/oper_traits.h"
 #include "xlkit/xlkit.h"
+
+using namespace KORVEL::xlkit;
 
 namespace {
 
-#ifdef KORVEL_FUZZ_EXCEL4
-using Oper = xl::XLOPER;
-using Char = char;
-constexpr std::size_t text_limit = 255;
-constexpr std::size_t result_text_limit = 254;
-#else
-using Oper = xl::XLOPER12;
-using Char = xl::XCHAR;
-constexpr std::size_t text_limit = 32767;
-constexpr std::size_t result_text_limit = 32767;
-#endif
+using detail::CharOf;
+using detail::OperTraits;
+
+// The longest text the kit may keep: in a value it builds for a call, and
+// in a worksheet result (one byte less under version 4).
+template <class Oper>
+constexpr std::size_t text_limit = OperTraits<Oper>::version == 12 ? 32767 : 255;
+template <class Oper>
+constexpr std::size_t result_text_limit = OperTraits<Oper>::version == 12 ? 32767 : 254;
 
 void check(bool condition) {
     if (!condition) std::abort();
@@ -52,7 +53,10 @@ void* allocate(Blocks& blocks, std::size_t bytes) {
 }
 
 // Builds well-formed values of any kind from the fuzzer's bytes.
+template <class Oper>
 class ValueMaker {
+    using Char = CharOf<Oper>;
+
 public:
     explicit ValueMaker(FuzzedDataProvider& in) : in_(in) {}
 
@@ -169,6 +173,7 @@ private:
 
 // Plays Excel for the kit: answers every call from the fuzzer's bytes and
 // keeps account of what it hands out.
+template <class Oper>
 struct FakeExcel {
     FuzzedDataProvider* in = nullptr;
     std::map<const void*, Blocks> handed_out;
@@ -206,7 +211,7 @@ struct FakeExcel {
             return code;
         }
         Blocks blocks;
-        ValueMaker(*in).make(*result, blocks);
+        ValueMaker<Oper>(*in).make(*result, blocks);
         result->xltype &= xl::xltypeMask;
         if (const void* memory = memory_of(*result)) {
             check(handed_out.count(memory) == 0);
@@ -216,19 +221,39 @@ struct FakeExcel {
     }
 };
 
-FakeExcel excel;
+FakeExcel<xl::XLOPER12> excel12;
+FakeExcel<xl::XLOPER> excel4;
+
+int XLL_STDCALL answer12(int xlfn, int count, xl::XLOPER12** args, xl::XLOPER12* result) {
+    return excel12.answer(xlfn, count, args, result);
+}
+
+int XLL_STDCALL answer4(int xlfn, xl::XLOPER* result, int count, xl::XLOPER** args) {
+    return excel4.answer(xlfn, count, args, result);
+}
+
+// The kit's bindings to the two fakes.
+XlfExcel& binding(int version) {
+    static XlfExcel binding12(&answer12, nullptr);
+    static XlfExcel binding4(nullptr, &answer4);
+    return version == 12 ? binding12 : binding4;
+}
 
 // A text result must be a well-formed counted string of at most `limit`
 // units that holds the longest prefix of `narrow` that fits.
+template <class Oper>
 void check_text_value(const Oper& op, const std::string& narrow, std::size_t limit) {
+    using Char = CharOf<Oper>;
+    constexpr int version = OperTraits<Oper>::version;
     check((op.xltype & xl::xltypeMask) == xl::xltypeStr && op.val.str != nullptr);
     const std::size_t count = static_cast<std::make_unsigned_t<Char>>(op.val.str[0]);
     check(count <= limit);
-    const std::string back = XlfOper(const_cast<Oper*>(&op)).as_string();
+    const std::string back = as_string(XlfOper(const_cast<Oper*>(&op), version), binding(version));
     check(narrow.compare(0, back.size(), back) == 0);
     if (narrow.size() <= limit) check(back == narrow);
 }
 
+template <class Oper>
 void check_matrix(const Oper& op, const CellMatrix& m) {
     if (m.rows() == 0 || m.columns() == 0) {
         check((op.xltype & xl::xltypeMask) == xl::xltypeErr);
@@ -240,7 +265,7 @@ void check_matrix(const Oper& op, const CellMatrix& m) {
     for (std::size_t i = 0; i < m.rows() * m.columns(); ++i) {
         const Oper& cell = op.val.array.lparray[i];
         if (const auto* s = std::get_if<std::string>(&m(i / m.columns(), i % m.columns()))) {
-            if ((cell.xltype & xl::xltypeMask) == xl::xltypeStr) check_text_value(cell, *s, text_limit);
+            if ((cell.xltype & xl::xltypeMask) == xl::xltypeStr) check_text_value(cell, *s, text_limit<Oper>);
             else check((cell.xltype & xl::xltypeMask) == xl::xltypeErr);
         }
     }
@@ -263,44 +288,48 @@ CellMatrix make_matrix(FuzzedDataProvider& in) {
 }
 
 // One conversion or build; whatever the kit throws must be a standard exception.
+template <class Oper>
 void run_one(FuzzedDataProvider& in, const XlfOper& value) {
+    constexpr int version = OperTraits<Oper>::version;
+    XlfExcel& excel = binding(version);
     try {
         switch (in.ConsumeIntegralInRange<int>(0, 9)) {
             case 0: value.is_missing(), value.is_nil(), value.is_ref(), value.is_error(); break;
-            case 1: value.as_string(); break;
-            case 2: value.as_double(); break;
-            case 3: value.as_bool(); break;
+            case 1: as_string(value, excel); break;
+            case 2: as_double(value, excel); break;
+            case 3: as_bool(value, excel); break;
             case 4: {
                 // Either form: with a gap value, empty cells and #N/A are read without Excel.
                 if (in.ConsumeBool()) {
-                    value.as_double_vector();
+                    as_double_vector(value, excel);
                 } else {
-                    value.as_double_vector(-1.0);
+                    as_double_vector(value, -1.0, excel);
                 }
                 break;
             }
-            case 5: value.as_ref(); break;
+            case 5: as_ref(value, excel); break;
             case 6: {
                 const std::size_t max_length = in.ConsumeIntegralInRange<std::size_t>(0, 40000);
                 const std::string narrow = in.ConsumeRandomLengthString(400);
-                const XlfOper text = XlfOper::text(narrow, max_length);
-                check_text_value(*static_cast<const Oper*>(text.get()), narrow, std::min(max_length, text_limit));
+                const XlfOper text = XlfOper::text(narrow, version, max_length);
+                check_text_value(*static_cast<const Oper*>(text.get()), narrow, std::min(max_length, text_limit<Oper>));
                 break;
             }
             case 7: {
                 const std::string narrow = in.ConsumeRandomLengthString(40000);
-                check_text_value(*static_cast<const Oper*>(XlfOper::text_result(narrow)), narrow, result_text_limit);
+                check_text_value(*static_cast<const Oper*>(text_result(narrow, version)), narrow,
+                                 result_text_limit<Oper>);
                 break;
             }
             case 8: {
                 const int code = in.ConsumeIntegral<int>();
-                const auto& op = *static_cast<const Oper*>(XlfOper::error_result(code));
+                const auto& op = *static_cast<const Oper*>(error_result(code, version));
                 check((op.xltype & xl::xltypeMask) == xl::xltypeErr);
                 break;
             }
             default: {
                 const CellMatrix m = make_matrix(in);
-                check_matrix(*static_cast<const Oper*>(XlfOper::matrix_result(m)), m);
+                check_matrix(*static_cast<const Oper*>(matrix_result(m, version)), m);
                 break;
             }
         }
@@ -309,33 +338,35 @@ void run_one(FuzzedDataProvider& in, const XlfOper& value) {
     }
 }
 
-}  // namespace
-
-#ifdef KORVEL_FUZZ_EXCEL4
-XLL_EXPORT int XLL_STDCALL Excel4v(int xlfn, xl::XLOPER* result, int count, xl::XLOPER** args) {
-    return excel.answer(xlfn, count, args, result);
-}
-#else
-XLL_EXPORT int XLL_STDCALL MdCallBack12(int xlfn, int count, xl::XLOPER12** args, xl::XLOPER12* result) {
-    return excel.answer(xlfn, count, args, result);
-}
-#endif
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzedDataProvider in(data, size);
+// One input under the interface of `Oper`.
+template <class Oper>
+void run_input(FuzzedDataProvider& in, FakeExcel<Oper>& excel) {
     excel.in = &in;
-    check(XlfExcel::instance().version() == (sizeof(Oper) == sizeof(xl::XLOPER12) ? 12 : 4));
-    XlfExcel::instance().free_memory();
+    check(binding(OperTraits<Oper>::version).version() == OperTraits<Oper>::version);
+    free_temp_memory();
     {
         Blocks blocks;
         Oper op;
-        ValueMaker(in).make(op, blocks);
-        const XlfOper value(&op);  // borrowed, as a worksheet argument is
+        ValueMaker<Oper>(in).make(op, blocks);
+        const XlfOper value(&op, OperTraits<Oper>::version);  // borrowed, as a worksheet argument is
         const int steps = in.ConsumeIntegralInRange<int>(1, 8);
-        for (int i = 0; i < steps; ++i) run_one(in, value);
+        for (int i = 0; i < steps; ++i) run_one<Oper>(in, value);
     }
     // Everything Excel handed out has come back.
     check(excel.handed_out.empty());
-    XlfExcel::instance().free_memory();
+    free_temp_memory();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    // From the front, so that the rest reads as an input of one version alone.
+    const std::vector<std::uint8_t> first = in.ConsumeBytes<std::uint8_t>(1);
+    if (!first.empty() && (first[0] & 1) != 0) {
+        run_input(in, excel4);
+    } else {
+        run_input(in, excel12);
+    }
     return 0;
 }

@@ -8,7 +8,13 @@
 
 #include "xlkit/xlkit.h"
 
+using namespace KORVEL::xlkit;
+
 namespace {
+
+// The interface Excel called through, which every value here is read and
+// built for.
+int version() { return XlfExcel::instance().version(); }
 
 template <class Body>
 LPXLFOPER frame(Body&& body) {
@@ -16,22 +22,22 @@ LPXLFOPER frame(Body&& body) {
   try {
     return body();
   } catch (const XlfExceptionUncalculated& e) {
-    return XlfOper::text_result(std::string("kit: XlfExceptionUncalculated: ") + e.what());
+    return text_result(std::string("kit: XlfExceptionUncalculated: ") + e.what(), version());
   } catch (const XlfExceptionAbort& e) {
-    return XlfOper::text_result(std::string("kit: XlfExceptionAbort: ") + e.what());
+    return text_result(std::string("kit: XlfExceptionAbort: ") + e.what(), version());
   } catch (const XlfExceptionStackOverflow& e) {
-    return XlfOper::text_result(std::string("kit: XlfExceptionStackOverflow: ") + e.what());
+    return text_result(std::string("kit: XlfExceptionStackOverflow: ") + e.what(), version());
   } catch (const XlfException& e) {
-    return XlfOper::text_result(std::string("kit: XlfException: ") + e.what());
+    return text_result(std::string("kit: XlfException: ") + e.what(), version());
   } catch (const std::exception& e) {
-    return XlfOper::text_result(std::string("std: ") + e.what());
+    return text_result(std::string("std: ") + e.what(), version());
   }
 }
 
 LPXLFOPER one_cell(CellValue v) {
   CellMatrix m(1, 1);
   m(0, 0) = std::move(v);
-  return XlfOper::matrix_result(m);
+  return matrix_result(m, version());
 }
 
 XlfFuncDesc toy(const char* name, std::vector<XlfArgDesc> args) {
@@ -81,42 +87,42 @@ struct StaticText {
 }  // namespace
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyText(LPXLFOPER value) {
-  return frame([&] { return XlfOper::text_result(XlfOper(value).as_string()); });
+  return frame([&] { return text_result(as_string(XlfOper(value, version())), version()); });
 }
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyNumber(LPXLFOPER value) {
-  return frame([&] { return one_cell(XlfOper(value).as_double()); });
+  return frame([&] { return one_cell(as_double(XlfOper(value, version()))); });
 }
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyBool(LPXLFOPER value) {
-  return frame([&] { return one_cell(XlfOper(value).as_bool()); });
+  return frame([&] { return one_cell(as_bool(XlfOper(value, version()))); });
 }
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyVector(LPXLFOPER value) {
   return frame([&] {
-    const std::vector<double> v = XlfOper(value).as_double_vector();
-    if (v.empty()) return XlfOper::text_result("no numbers");
+    const std::vector<double> v = as_double_vector(XlfOper(value, version()));
+    if (v.empty()) return text_result("no numbers", version());
     CellMatrix m(v.size(), 1);
     for (std::size_t i = 0; i < v.size(); ++i) m(i, 0) = v[i];
-    return XlfOper::matrix_result(m);
+    return matrix_result(m, version());
   });
 }
 
 // As ToyVector, with -99 where a cell holds no value.
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyGaps(LPXLFOPER value) {
   return frame([&] {
-    const std::vector<double> v = XlfOper(value).as_double_vector(-99);
-    if (v.empty()) return XlfOper::text_result("no numbers");
+    const std::vector<double> v = as_double_vector(XlfOper(value, version()), -99);
+    if (v.empty()) return text_result("no numbers", version());
     CellMatrix m(v.size(), 1);
     for (std::size_t i = 0; i < v.size(); ++i) m(i, 0) = v[i];
-    return XlfOper::matrix_result(m);
+    return matrix_result(m, version());
   });
 }
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToySum(LPXLFOPER values) {
   return frame([&] {
     double sum = 0;
-    const std::vector<double> v = XlfOper(values).as_double_vector();
+    const std::vector<double> v = as_double_vector(XlfOper(values, version()));
     for (double d : v) sum += d;
     return one_cell(sum);
   });
@@ -124,32 +130,32 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlToySum(LPXLFOPER values) {
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyKind(LPXLFOPER value) {
   return frame([&] {
-    const XlfOper v(value);
+    const XlfOper v(value, version());
     std::string kind = v.is_missing() ? "missing" : v.is_nil() ? "nil" : v.is_ref() ? "ref" : "value";
     if (v.is_error()) kind = "error";
-    return XlfOper::text_result(kind);
+    return text_result(kind, version());
   });
 }
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyCaller() {
   return frame([&] {
-    XlfOper caller = XlfExcel::instance().caller();
-    if (!caller.is_ref()) return XlfOper::text_result("not a reference");
-    const XlfRef r = caller.as_ref();
+    XlfAnswer caller = XlfExcel::instance().caller();
+    if (!caller.value().is_ref()) return text_result("not a reference", version());
+    const XlfRef r = as_ref(caller.value());
     caller.release();
-    return XlfOper::text_result(std::to_string(r.sheet_id) + ":" + std::to_string(r.row_first) + ":" +
+    return text_result(std::to_string(r.sheet_id) + ":" + std::to_string(r.row_first) + ":" +
                                 std::to_string(r.row_last) + ":" + std::to_string(r.col_first) + ":" +
-                                std::to_string(r.col_last));
+                                std::to_string(r.col_last), version());
   });
 }
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyRepeat(LPXLFOPER text, LPXLFOPER times) {
   return frame([&] {
-    const std::string piece = XlfOper(text).as_string();
-    const int n = static_cast<int>(XlfOper(times).as_double());
+    const std::string piece = as_string(XlfOper(text, version()));
+    const int n = static_cast<int>(as_double(XlfOper(times, version())));
     std::string s;
     for (int i = 0; i < n; ++i) s += piece;
-    return XlfOper::text_result(s);
+    return text_result(s, version());
   });
 }
 
@@ -161,12 +167,12 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyMatrix() {
     m(0, 2) = true;
     m(1, 0) = CellError{42};
     m(1, 2) = std::string("\xff");  // not UTF-8: the cell alone shows #VALUE! under version 12
-    return XlfOper::matrix_result(m);
+    return matrix_result(m, version());
   });
 }
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyError(LPXLFOPER code) {
-  return frame([&] { return XlfOper::error_result(static_cast<int>(XlfOper(code).as_double())); });
+  return frame([&] { return error_result(static_cast<int>(as_double(XlfOper(code, version()))), version()); });
 }
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyNull() {
@@ -175,17 +181,17 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyNull() {
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyWizard() {
   return frame([&] {
-    return XlfOper::text_result(XlfExcel::instance().is_called_by_function_wizard() ? "wizard" : "no wizard");
+    return text_result(XlfExcel::instance().is_called_by_function_wizard() ? "wizard" : "no wizard", version());
   });
 }
 
 // How much temporary memory the previous call left, and how much is left
 // after this call's release.
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyTempInUse() {
-  const std::size_t before = XlfExcel::instance().temp_memory_in_use();
+  const std::size_t before = temp_memory_in_use();
   return frame([&] {
-    const std::size_t after = XlfExcel::instance().temp_memory_in_use();
-    return XlfOper::text_result(std::to_string(before) + " " + std::to_string(after));
+    const std::size_t after = temp_memory_in_use();
+    return text_result(std::to_string(before) + " " + std::to_string(after), version());
   });
 }
 
@@ -208,30 +214,30 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyBadString() {
 // Broken: gives the add-in's path back through xlFree twice.
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyFreeTwice() {
   return frame([&] {
-    XlfOper name = XlfExcel::instance().call(xl::xlGetName);
-    XlfOper ignored;
-    XlfExcel::instance().call_code(xl::xlFree, ignored, {&name});
+    XlfAnswer name = XlfExcel::instance().call(xl::xlGetName);
+    XlfAnswer ignored;
+    XlfExcel::instance().call_code(xl::xlFree, ignored, {&name.value()});
     name.release();
-    return XlfOper::text_result("freed twice");
+    return text_result("freed twice", version());
   });
 }
 
 // Broken: gives back an argument it does not own.
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyFreeArgument(LPXLFOPER value) {
   return frame([&] {
-    XlfOper v(value);
-    XlfOper ignored;
+    XlfOper v(value, version());
+    XlfAnswer ignored;
     XlfExcel::instance().call_code(xl::xlFree, ignored, {&v});
-    return XlfOper::text_result("freed an argument");
+    return text_result("freed an argument", version());
   });
 }
 
 // Broken: keeps Excel's memory and never gives it back.
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyLeak() {
   return frame([&] {
-    static std::vector<XlfOper> kept;
+    static std::vector<XlfAnswer> kept;
     kept.push_back(XlfExcel::instance().call(xl::xlGetName));
-    return XlfOper::text_result("kept");
+    return text_result("kept", version());
   });
 }
 
@@ -247,30 +253,30 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyStatic() {
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyRef(LPXLFOPER value) {
   return frame([&] {
-    const XlfRef r = XlfOper(value).as_ref();
-    return XlfOper::text_result(std::to_string(r.sheet_id));
+    const XlfRef r = as_ref(XlfOper(value, version()));
+    return text_result(std::to_string(r.sheet_id), version());
   });
 }
 
 // The sheet of xlSheetId's answer (a reference without areas).
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToySheetId(LPXLFOPER name) {
   return frame([&] {
-    const XlfOper n(name);
-    XlfOper sheet = n.is_missing() ? XlfExcel::instance().call(xl::xlSheetId)
+    const XlfOper n(name, version());
+    XlfAnswer sheet = n.is_missing() ? XlfExcel::instance().call(xl::xlSheetId)
                                    : XlfExcel::instance().call(xl::xlSheetId, {&n});
     const std::uintptr_t id = XlfExcel::instance().excel12()
-                                  ? static_cast<const xl::XLOPER12*>(sheet.get())->val.mref.idSheet
-                                  : static_cast<const xl::XLOPER*>(sheet.get())->val.mref.idSheet;
-    return XlfOper::text_result(std::to_string(id));
+                                  ? static_cast<const xl::XLOPER12*>(sheet.value().get())->val.mref.idSheet
+                                  : static_cast<const xl::XLOPER*>(sheet.value().get())->val.mref.idSheet;
+    return text_result(std::to_string(id), version());
   });
 }
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyHwnd() {
   return frame([&] {
-    XlfOper hwnd = XlfExcel::instance().call(xl::xlGetHwnd);
-    const long long h = XlfExcel::instance().excel12() ? static_cast<const xl::XLOPER12*>(hwnd.get())->val.w
-                                                       : static_cast<const xl::XLOPER*>(hwnd.get())->val.w;
-    return XlfOper::text_result(std::to_string(h));
+    XlfAnswer hwnd = XlfExcel::instance().call(xl::xlGetHwnd);
+    const long long h = XlfExcel::instance().excel12() ? static_cast<const xl::XLOPER12*>(hwnd.value().get())->val.w
+                                                       : static_cast<const xl::XLOPER*>(hwnd.value().get())->val.w;
+    return text_result(std::to_string(h), version());
   });
 }
 
@@ -289,17 +295,17 @@ void mark_excel_owned(void* value, bool marked) {
 // an argument of xlCoerce ("coerce") or of xlFree ("free").
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyMarkedArgument(LPXLFOPER callback) {
   return frame([&] {
-    const std::string which = XlfOper(callback).as_string();
-    XlfOper name = XlfExcel::instance().call(xl::xlGetName);
-    mark_excel_owned(name.get(), true);
+    const std::string which = as_string(XlfOper(callback, version()));
+    XlfAnswer name = XlfExcel::instance().call(xl::xlGetName);
+    mark_excel_owned(name.value().get(), true);
     if (which == "coerce") {
-      XlfOper type = XlfOper::integer(xl::xltypeStr);
-      XlfOper ignored;
-      XlfExcel::instance().call_code(xl::xlCoerce, ignored, {&name, &type});
-      mark_excel_owned(name.get(), false);
+      XlfOper type = XlfOper::integer(xl::xltypeStr, version());
+      XlfAnswer ignored;
+      XlfExcel::instance().call_code(xl::xlCoerce, ignored, {&name.value(), &type});
+      mark_excel_owned(name.value().get(), false);
     }
     name.release();
-    return XlfOper::text_result("marked");
+    return text_result("marked", version());
   });
 }
 
@@ -314,11 +320,11 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyAnswerTypes() {
       std::snprintf(text, sizeof text, "%x", t);
       return std::string(text);
     };
-    XlfOper name = XlfExcel::instance().call(xl::xlGetName);
-    XlfOper caller = XlfExcel::instance().caller();
-    XlfOper type = XlfOper::integer(xl::xltypeRef);
-    XlfOper ref = XlfExcel::instance().call(xl::xlCoerce, {&caller, &type});
-    return XlfOper::text_result(type_word(name) + " " + type_word(ref));
+    XlfAnswer name = XlfExcel::instance().call(xl::xlGetName);
+    XlfAnswer caller = XlfExcel::instance().caller();
+    XlfOper type = XlfOper::integer(xl::xltypeRef, version());
+    XlfAnswer ref = XlfExcel::instance().call(xl::xlCoerce, {&caller.value(), &type});
+    return text_result(type_word(name.value()) + " " + type_word(ref.value()), version());
   });
 }
 
@@ -326,7 +332,7 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlToyTwenty(LPXLFOPER, LPXLFOPER, LPXLFOPER, LP
                                              LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER,
                                              LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER, LPXLFOPER,
                                              LPXLFOPER, LPXLFOPER) {
-  return frame([&] { return XlfOper::text_result("twenty"); });
+  return frame([&] { return text_result("twenty", version()); });
 }
 
 // Not registered: the test calls it between two calls to spoil ToyStatic's

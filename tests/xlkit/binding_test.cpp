@@ -9,6 +9,8 @@
 
 #include "xlkit/xlkit.h"
 
+using namespace KORVEL::xlkit;
+
 namespace {
 
 // Which exception a code throws, as "Type: message".
@@ -65,7 +67,7 @@ TEST(XlfBinding, TemporaryMemoryLivesUntilTheNextRelease) {
   excel.free_memory();
   std::vector<unsigned char*> blocks;
   for (std::size_t bytes : {1u, 7u, 100u, 5000u, 20000u, 3u}) {
-    auto* p = static_cast<unsigned char*>(excel.temp_memory(bytes));
+    auto* p = static_cast<unsigned char*>(temp_memory(bytes));
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
     for (std::size_t i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(bytes);
     blocks.push_back(p);
@@ -76,14 +78,14 @@ TEST(XlfBinding, TemporaryMemoryLivesUntilTheNextRelease) {
     for (std::size_t i = 0; i < bytes; ++i) ASSERT_EQ(blocks[k][i], static_cast<unsigned char>(bytes));
     ++k;
   }
-  EXPECT_GE(excel.temp_memory_in_use(), 25111u);
+  EXPECT_GE(temp_memory_in_use(), 25111u);
   excel.free_memory();
-  EXPECT_EQ(excel.temp_memory_in_use(), 0u);
+  EXPECT_EQ(temp_memory_in_use(), 0u);
 }
 
 TEST(CellMatrix, AMatrixWithoutCellsIsAValueError) {
   // Without Excel the kit writes the version-4 layout.
-  const auto* op = static_cast<const xl::XLOPER*>(XlfOper::matrix_result(CellMatrix(0, 3)));
+  const auto* op = static_cast<const xl::XLOPER*>(matrix_result(CellMatrix(0, 3), XlfExcel::instance().version()));
   EXPECT_EQ(op->xltype, xl::xltypeErr);
   EXPECT_EQ(op->val.err, xl::xlerrValue);
   XlfExcel::instance().free_memory();

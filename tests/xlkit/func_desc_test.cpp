@@ -4,6 +4,8 @@
 
 #include "xlkit/xlf_func_desc.h"
 
+using namespace KORVEL::xlkit;
+
 namespace {
 XlfFuncDesc two_args(bool is_volatile = false, bool thread_safe = false) {
   return XlfFuncDesc("xlF", "F", "does f", "Cat", {{"a", "help a"}, {"b", "help b"}}, is_volatile, thread_safe);
