@@ -5,10 +5,17 @@
 // compare the exact bytes Korvel sends.
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
+
+// A program that never starts the stand-in (a benchmark) is built without
+// its path; one that tries to gets a clear error.
+#ifndef KORVEL_STANDIN_PATH
+#define KORVEL_STANDIN_PATH ""
+#endif
 
 namespace korvel_test {
 
@@ -35,15 +42,19 @@ public:
     bool started() const { return fs::exists(log_); }
 
 private:
+    static fs::path built_program() {
+        if (std::string(KORVEL_STANDIN_PATH).empty()) throw std::logic_error("built without KORVEL_STANDIN_PATH");
+        return KORVEL_STANDIN_PATH;
+    }
 #ifdef _WIN32
     static fs::path program_in(const TempFolder& folder) {
         const fs::path exe = folder.path() / "stand in" / "gnuplot.exe";
         fs::create_directories(exe.parent_path());
-        fs::copy_file(KORVEL_STANDIN_PATH, exe, fs::copy_options::overwrite_existing);
+        fs::copy_file(built_program(), exe, fs::copy_options::overwrite_existing);
         return exe;
     }
 #else
-    static fs::path program_in(const TempFolder&) { return KORVEL_STANDIN_PATH; }
+    static fs::path program_in(const TempFolder&) { return built_program(); }
 #endif
 
     fs::path exe_;
