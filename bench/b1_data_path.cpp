@@ -16,9 +16,10 @@
 
 #include "data_columns.h"
 #include "harness.h"
-#include "temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 using namespace korvel_bench;
+using korvel_test::TempFolder;
 
 namespace {
 
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    TempDir dir;
+    TempFolder dir("-bench");
     const std::string capture = (dir.path() / "rows.txt").string();
     print_header("B1 data path: plot_Vectors into a draining pipe (target: ≥ 5× faster than (a))",
                  {"columns × rows", "vs (a) fprintf \"%e \" / \"%f \"", "vs (b) pre-formatted bytes",

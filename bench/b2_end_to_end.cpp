@@ -29,10 +29,9 @@
 
 #include <korvel/korvel.h>
 
+#include "book.h"
 #include "excel_values.h"
 #include "harness.h"
-#include "temp_dir.h"
-#include "workbook.h"
 
 using namespace korvel_bench;
 
@@ -40,10 +39,10 @@ namespace {
 
 class Session {
 public:
-    Session(Workbook& book, const TempDir& dir)
+    Session(Workbook& book, const TempFolder& dir)
         : command_(reinterpret_cast<Entry2>(book.host().symbol("xlPlotCommand"))),
           vec_(reinterpret_cast<Entry8>(book.host().symbol("xlPlotVec"))),
-          handle_(book.call("PlotCreate")),
+          handle_(book.checked_call("PlotCreate")),
           fifo_((dir.path() / "drawn").string()) {
         if (::mkfifo(fifo_.c_str(), 0600) != 0) {
             throw std::runtime_error("cannot make the pipe " + fifo_);
@@ -108,9 +107,9 @@ int main(int argc, char** argv) {
     const int rounds = options.quick ? 1 : 3;
     alarm(600);  // a gnuplot that never answers must not hang the run
 
-    TempDir dir;
+    TempFolder dir("-bench");
     KORVEL::set_path_temp(dir.folder());
-    Workbook book;
+    Workbook book(benchmark_book());
     Session gnuplot(book, dir);
 
     std::vector<double> xs(rows), ys(rows);

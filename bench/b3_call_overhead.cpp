@@ -11,9 +11,9 @@
 
 #include <korvel/korvel.h>
 
+#include "book.h"
 #include "excel_values.h"
 #include "harness.h"
-#include "workbook.h"
 
 using namespace korvel_bench;
 
@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
     const std::string sink = shell_quoted(sibling_program("korvel-bench-sink"));
     KORVEL::set_path_exe(sink);
 
-    Workbook book;
-    const std::string handle = book.call("PlotCreate");
+    Workbook book(benchmark_book());
+    const std::string handle = book.checked_call("PlotCreate");
     std::FILE* pipe = ::popen(sink.c_str(), "we");
     if (pipe == nullptr) {
         std::fprintf(stderr, "cannot start the sink %s\n", sink.c_str());

@@ -19,10 +19,9 @@
 
 #include <korvel/korvel.h>
 
+#include "book.h"
 #include "harness.h"
 #include "sleep_counter.h"
-#include "temp_dir.h"
-#include "workbook.h"
 
 using namespace korvel_bench;
 
@@ -77,7 +76,7 @@ void bare_round_trip(KORVEL::Plot& plot, const std::vector<std::string>& names, 
 
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
-    TempDir dir;
+    TempFolder dir("-bench");
     if (::chdir(dir.path().c_str()) != 0) return 1;
     KORVEL::set_path_temp(dir.folder());
     const int rounds = options.quick ? 5 : 200;
@@ -112,7 +111,7 @@ int main(int argc, char** argv) {
         }
     }
     {
-        Workbook book;
+        Workbook book(benchmark_book());
         const xlhost::Value column = xlhost::Value::number_column({1, 2, 3});
         const int plots = options.quick ? 2 : 20;
         // Fresh plots whose gnuplot is up (PlotMessages makes one round trip
@@ -121,7 +120,7 @@ int main(int argc, char** argv) {
             std::vector<std::string> handles;
             for (int i = 0; i < plots; ++i) {
                 book.host().set_caller(xlhost::Caller::cell(0x12345678, row_offset + i, 0));
-                handles.push_back(book.call("PlotCreate"));
+                handles.push_back(book.checked_call("PlotCreate"));
                 book.host().call("PlotMessages", {text(handles.back())});
             }
             return handles;
@@ -129,12 +128,12 @@ int main(int argc, char** argv) {
         const SleepCount before = sleeps_so_far();
         std::vector<std::string> handles = fresh_plots(0);
         int next = 0;
-        const Spread first_dir = spread_of(plots, [&] { book.call("PlotCurrentDir", {text(handles[next++])}); });
+        const Spread first_dir = spread_of(plots, [&] { book.checked_call("PlotCurrentDir", {text(handles[next++])}); });
         std::vector<std::string> more = fresh_plots(plots);
         next = 0;
         const Spread vec = spread_of(plots, [&] {
             std::string& h = more[next++];
-            h = book.call("PlotVec", {text(h), text("b4.dat"), column});
+            h = book.checked_call("PlotVec", {text(h), text("b4.dat"), column});
         });
         const long sleeps = sleeps_so_far().calls - before.calls;
         const bool met = sleeps == 0 && first_dir.median <= 0.003 && vec.median <= 0.003;
@@ -142,8 +141,8 @@ int main(int argc, char** argv) {
         print_row({"PlotCurrentDir, first call", ms(first_dir.median), ms(first_dir.p90), "", "", std::to_string(sleeps),
                    verdict(met)});
         print_row({"PlotVec into a file, folder unknown", ms(vec.median), ms(vec.p90), "", "", "", verdict(met)});
-        for (const std::string& h : handles) book.call("PlotRemove", {text(h)});
-        for (const std::string& h : more) book.call("PlotRemove", {text(h)});
+        for (const std::string& h : handles) book.checked_call("PlotRemove", {text(h)});
+        for (const std::string& h : more) book.checked_call("PlotRemove", {text(h)});
         book.host().check();
     }
     print_row({"all of the above", "", "", "", "", "", verdict(all_met)});

@@ -21,9 +21,9 @@
 
 #include <korvel/korvel.h>
 
+#include "book.h"
 #include "excel_values.h"
 #include "harness.h"
-#include "workbook.h"
 
 using namespace korvel_bench;
 
@@ -68,8 +68,8 @@ int child(const std::string& mode, std::size_t rows) {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 0);
     KORVEL::set_path_exe(shell_quoted(sibling_program("korvel-bench-sink")));
-    Workbook book;
-    const std::string handle = book.call("PlotCreate");
+    Workbook book(benchmark_book());
+    const std::string handle = book.checked_call("PlotCreate");
     long long growth = 0;
     std::string answer;
     if (mode == "direct") {

@@ -6,6 +6,7 @@ include(CMakePackageConfigHelpers)
 
 add_library(korvel SHARED ${PROJECT_SOURCE_DIR}/cmake/korvel_library.cpp)
 add_library(korvel::korvel ALIAS korvel)
+target_link_libraries(korvel PRIVATE korvel_warnings)
 get_property(korvel_modules GLOBAL PROPERTY KORVEL_MODULES)
 foreach(m IN LISTS korvel_modules)
   target_link_libraries(korvel PRIVATE korvel_${m}_objects)

@@ -6,6 +6,9 @@ else()
   set(KORVEL_PLATFORM posix)
 endif()
 
+# The warnings every Korvel target builds with: modules, tools, tests,
+# benchmarks and examples each link korvel_warnings.
+add_library(korvel_warnings INTERFACE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  set(KORVEL_WARNINGS -Wall -Wextra -Wpedantic)
+  target_compile_options(korvel_warnings INTERFACE -Wall -Wextra -Wpedantic)
 endif()

@@ -2,8 +2,9 @@
 # Cross-builds korvel32.xll and korvel64.xll (presets win32, win64) and runs
 # the Windows suites under Wine: the add-in loaded by the cross-built host
 # emulator, the stand-in gnuplot started through cmd.exe, the checks of both
-# binaries' exports and imports (label windows), and the kit's and the
-# emulator's own tests (tests/xlkit, tests/host). One private Wine prefix.
+# binaries' exports and imports (label windows), and the platform layer's,
+# the kit's and the emulator's own tests (tests/platform, tests/xlkit,
+# tests/host). One private Wine prefix.
 set -euo pipefail
 jobs=${KORVEL_JOBS:-$(nproc)}
 # Under Wine, eight or twelve test programs that each start and end children
@@ -30,7 +31,7 @@ for preset in win32 win64; do
   done
   cmake --build "$build" -j "$jobs" --target "${targets[@]}"
   ctest --test-dir "$build" -L windows -j "$wine_jobs" --output-on-failure --timeout 300
-  for dir in tests/xlkit tests/host; do
+  for dir in tests/platform tests/xlkit tests/host; do
     if [ -d "$build/$dir" ]; then
       ctest --test-dir "$build/$dir" -j "$wine_jobs" --output-on-failure --timeout 300
     fi

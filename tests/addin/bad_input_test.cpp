@@ -8,7 +8,7 @@
 #include <limits>
 #include <optional>
 
-#include "tests/addin/expected_registration.h"
+#include "tests/support/expected_registration.h"
 #include "tests/support/addin_support.h"
 
 using namespace korvel_test;
@@ -65,7 +65,7 @@ enum class Role { handle, text, flag, whole, command, label, column };
 
 struct Argument {
     Role role;
-    std::string absent;  // handle, label: the error text; text: the default
+    std::string absent = {};  // handle, label: the error text; text: the default
 };
 
 struct Function {

@@ -5,7 +5,7 @@
 
 #include <dlfcn.h>
 
-#include "tests/addin/expected_registration.h"
+#include "tests/support/expected_registration.h"
 #include "tests/support/addin_support.h"
 
 using namespace korvel_test;

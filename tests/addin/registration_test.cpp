@@ -2,7 +2,7 @@
 // closing it keeps the plots.
 #include <gtest/gtest.h>
 
-#include "tests/addin/expected_registration.h"
+#include "tests/support/expected_registration.h"
 #include "tests/support/addin_support.h"
 
 using namespace korvel_test;

@@ -136,7 +136,7 @@ TEST(Faults, HostSignalStateIsLeftAlone) {
 TEST(Faults, UnusableTempFolder) {
     PrivateTempFolder temp;
     write_file(temp.path() / "a-file", "x");
-    for (const std::string folder : {temp.folder() + "missing/deeper/", temp.folder() + "a-file/", std::string()}) {
+    for (const std::string& folder : {temp.folder() + "missing/deeper/", temp.folder() + "a-file/", std::string()}) {
         set_path_temp(folder);
         Plot plot;
         plot.command("a = 1");

@@ -48,7 +48,7 @@ TEST(SheetMouse, ArrowAndLabelFollowTheClickedPoints) {
         plot.command("set print");
         std::string answer;
         EXPECT_TRUE(poll_until(20, [&] {
-            answer = korvel_test::read_text_file(file);
+            answer = korvel_test::read_file(file);
             return answer.find('\n') != std::string::npos;
         })) << "gnuplot never answered";
         MousePoints m;

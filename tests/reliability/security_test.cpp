@@ -32,26 +32,13 @@ const std::vector<std::string> hostile_texts = {
 
 // The test's scratch folder, also the process's current folder while it
 // lives, so that a relative MARK file would land inside it.
-class Scratch {
+class Scratch : public TempFolder {
 public:
-    Scratch() : saved_(fs::current_path()) {
-        root_ = fs::temp_directory_path() / ("korvel-security-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(++serial_));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        fs::current_path(root_);
-    }
-    ~Scratch() {
-        fs::current_path(saved_);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    const fs::path& path() const { return root_; }
+    Scratch() : TempFolder("-security"), saved_(fs::current_path()) { fs::current_path(path()); }
+    ~Scratch() { fs::current_path(saved_); }
 
 private:
-    static inline int serial_ = 0;
     fs::path saved_;
-    fs::path root_;
 };
 
 // A text as a gnuplot double-quoted string, so that any folder name can be
@@ -120,7 +107,9 @@ TEST(Security, HostileValuesAndNamesRunNoCommand) {
     const std::vector<std::string> answers = plot.get_value_string(asked, "s");
     ASSERT_EQ(answers.size(), names.size());
     for (std::size_t i = 0; i < hostile_texts.size(); ++i) {
-        if (hostile_texts[i].find('\n') == std::string::npos) EXPECT_EQ(answers[i], hostile_texts[i]);
+        if (hostile_texts[i].find('\n') == std::string::npos) {
+            EXPECT_EQ(answers[i], hostile_texts[i]);
+        }
     }
     EXPECT_EQ(markers_under(scratch.path()), std::vector<std::string>());
 }

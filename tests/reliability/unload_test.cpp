@@ -37,7 +37,7 @@ int play_host(const fs::path& folder) {
             host.set_caller(xlhost::Caller::cell(0x12345678, i, 0));
             std::string handle = host.call("PlotCreate").text_value;
             const std::string file = (folder / ("answer-" + std::to_string(i))).string();
-            for (const std::string command : {"set print '" + file + "'", "print " + std::to_string(i), std::string("set print")}) {
+            for (const std::string& command : {"set print '" + file + "'", "print " + std::to_string(i), std::string("set print")}) {
                 handle = host.call("PlotCommand", {xlhost::Value::text(handle), xlhost::Value::text(command)}).text_value;
             }
             if (handle.find("#Err") != std::string::npos) return 11;

@@ -18,7 +18,7 @@ std::string calculate(const std::string& formula) {
     rows.push_back({formula});
     Workbook book(rows);
     if (!book.syntax_errors().empty()) return "syntax error: " + book.syntax_errors()[0].message;
-    Evaluator ev(book, SheetFunctions{[](const std::string&) { return std::optional<std::string>(); }, {}, {}});
+    Evaluator ev(book, SheetFunctions{[](const std::string&) { return std::optional<std::string>(); }, {}, {}, {}});
     ev.calculate(calc_order(book).order);
     return book.evaluated_rows()[9][0];
 }

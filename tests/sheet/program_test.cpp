@@ -11,11 +11,11 @@
 namespace {
 
 using korvel_test::expect_plot_png;
-using korvel_test::read_text_file;
+using korvel_test::read_file;
 using korvel_test::replace_all;
 using korvel_test::RunResult;
 using korvel_test::SheetProgram;
-using korvel_test::write_text_file;
+using korvel_test::write_file;
 
 }  // namespace
 
@@ -28,13 +28,13 @@ TEST_F(SheetProgram, RunsEachExampleToItsGridAndPicture) {
         SCOPED_TRACE(c.workbook);
         RunResult r = run(std::string("'" KORVEL_EXAMPLES_DIR "/") + c.workbook + ".csv'");
         EXPECT_EQ(r.exit_code, 0) << r.err;
-        std::string expected = read_text_file(std::string(KORVEL_SHEET_GOLDEN_DIR "/") + c.workbook + ".csv");
+        std::string expected = read_file(std::string(KORVEL_SHEET_GOLDEN_DIR "/") + c.workbook + ".csv");
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(r.out, replace_all(expected, "@FOLDER@", folder_ + "/"));
         expect_plot_png(path(c.picture), 640, 480);
     }
     // The data file the second workbook wrote holds its 21 rows of three columns.
-    std::string data = read_text_file(path("series.dat"));
+    std::string data = read_file(path("series.dat"));
     EXPECT_EQ(data.rfind("0.000000 84.600000 85.000000", 0), 0u) << data;
     EXPECT_NE(data.find("\n20.000000 27.400000 26.253440"), std::string::npos) << data;
     EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 21) << data;
@@ -43,7 +43,7 @@ TEST_F(SheetProgram, RunsEachExampleToItsGridAndPicture) {
 TEST_F(SheetProgram, CallsEveryWorksheetFunction) {
     // One plot through all eight functions, then moved to a permanent key and
     // removed; the last cell still holds a handle of the old key, and fails.
-    write_text_file(path("all.csv"),
+    write_file(path("all.csv"),
                     "=PlotCreate(\"All\"),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\",=PlotCurrentDir(B1),"
                     "\"=PlotCommand(B1,\"\"plot '-' with lines\"\")\",\"=PlotVec(D1,,A3:A5)\","
                     "\"=PlotCommand(E1,\"\"mouse_x_a=1;mouse_y_a=1;mouse_x_b=2;mouse_y_b=2\"\")\","
@@ -61,14 +61,14 @@ TEST_F(SheetProgram, CallsEveryWorksheetFunction) {
 TEST_F(SheetProgram, EmptyCellsInRangesBecomeGapsAndSmallValuesKeepTheirDigits) {
     // A range with room left for more rows, one empty cell inside the data
     // and a value that six decimals would turn into zero.
-    write_text_file(path("gaps.csv"),
+    write_file(path("gaps.csv"),
                     "=PlotCreate(\"Gaps\"),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\","
                     "\"=PlotVec(B1,\"\"gaps.dat\"\",A3:A8,B3:B8)\"\n"
                     "\n1,10\n2,\n3,30\n4,0.00000015\n");
     RunResult r = run("gaps.csv");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "Gaps@A1_896@0,Gaps@A1_896@1,Gaps@A1_896@2\n\n1,10\n2,\n3,30\n4,0.00000015\n") << r.err;
-    EXPECT_EQ(read_text_file(path("gaps.dat")),
+    EXPECT_EQ(read_file(path("gaps.dat")),
               "1.000000 10.000000 \n2.000000 nan \n3.000000 30.000000 \n4.000000 1.500000e-07 \nnan nan \n"
               "nan nan \n");
 }
@@ -105,7 +105,7 @@ TEST_F(SheetProgram, ReportsBadWorkbooksNamingTheCell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.csv);
-        write_text_file(path("book.csv"), c.csv);
+        write_file(path("book.csv"), c.csv);
         RunResult r = run("book.csv");
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -118,8 +118,8 @@ TEST_F(SheetProgram, FailsCleanlyWithoutFileOrAddin) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("korvel-sheet: absent.csv: cannot open absent.csv"), std::string::npos) << r.err;
 
-    write_text_file(path("book.csv"), "=PlotCreate()\n");
-    write_text_file(path("not-a-library.so"), "just text\n");
+    write_file(path("book.csv"), "=PlotCreate()\n");
+    write_file(path("not-a-library.so"), "just text\n");
     for (const std::string& addin : {path("missing.so"), path("not-a-library.so"), path("book.csv")}) {
         r = run("--addin '" + addin + "' book.csv");
         EXPECT_EQ(r.exit_code, 2) << addin;
@@ -138,8 +138,8 @@ TEST_F(SheetProgram, InstalledProgramLoadsTheLibraryBesideIt) {
     ASSERT_EQ(mkdir(path("bin").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(path("lib").c_str(), 0755), 0);
     ASSERT_EQ(std::system(("cp '" KORVEL_SHEET_PROGRAM "' '" + path("bin") + "/'").c_str()), 0);
-    write_text_file(path("lib/libkorvel.so"), "not a library\n");
-    write_text_file(path("book.csv"), "=PlotCreate()\n");
+    write_file(path("lib/libkorvel.so"), "not a library\n");
+    write_file(path("book.csv"), "=PlotCreate()\n");
     RunResult r = run("book.csv", path("bin/korvel-sheet"));
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find(folder_ + "/bin/../lib/libkorvel.so: the add-in will not load"), std::string::npos) << r.err;
@@ -153,7 +153,7 @@ TEST_F(SheetProgram, InstalledProgramLoadsTheLibraryBesideIt) {
 TEST_F(SheetProgram, KeepsGnuplotsOutputOffTheCsv) {
     // A picture with no output file, and print to '-': both go to gnuplot's
     // standard output, which is the runner's standard error.
-    write_text_file(path("book.csv"),
+    write_file(path("book.csv"),
                     "=PlotCreate(),\"=PlotCommand(A1,\"\"set terminal pngcairo size 320,240\"\")\","
                     "\"=PlotCommand(B1,\"\"set print '-'; print 'said by gnuplot'\"\")\","
                     "\"=PlotCommand(C1,\"\"plot sin(x)\"\")\"\n");
@@ -167,7 +167,7 @@ TEST_F(SheetProgram, KeepsGnuplotsOutputOffTheCsv) {
     r = run("-o grid.csv book.csv");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(read_text_file(path("grid.csv")), "Plot@A1_896@0,Plot@A1_896@1,Plot@A1_896@2,Plot@A1_896@3\n");
+    EXPECT_EQ(read_file(path("grid.csv")), "Plot@A1_896@0,Plot@A1_896@1,Plot@A1_896@2,Plot@A1_896@3\n");
     EXPECT_NE(r.err.find("\x89PNG"), std::string::npos);
 }
 
@@ -185,7 +185,7 @@ TEST_F(SheetProgram, CalculatesAParameterCellAndComputedColumns) {
         "close,\"=PlotCommand(B7,\"\"unset output\"\")\"\n"
         "x,y\n";
     for (int i = 0; i < 5; ++i) csv += "=(ROW()-10)*$B$1/4,=A" + std::to_string(10 + i) + "^2\n";
-    write_text_file(path("book.csv"), csv);
+    write_file(path("book.csv"), csv);
     RunResult r = run("book.csv");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -195,7 +195,7 @@ TEST_F(SheetProgram, CalculatesAParameterCellAndComputedColumns) {
 }
 
 TEST_F(SheetProgram, RunsASemicolonWorkbookWithDecimalCommas) {
-    write_text_file(path("book.csv"),
+    write_file(path("book.csv"),
                     "\xEF\xBB\xBFstep;0,5\r\n"
                     "plot;=PlotCreate()\r\n"
                     "\"range\";\"=PlotCommand(B2,\"\"set terminal unknown; set xrange [0:\"\"&B1*4&\"\"]\"\")\"\r\n"
@@ -227,11 +227,11 @@ TEST_F(SheetProgram, FollowsCommandLineHabits) {
     EXPECT_EQ(r.err, "korvel-sheet: folder.csv: folder.csv is a folder, not a workbook\n");
     EXPECT_EQ(r.out, "");
 
-    write_text_file(path("book.csv"), "=PlotCreate()\n");
+    write_file(path("book.csv"), "=PlotCreate()\n");
     r = run("-o book.csv book.csv");
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("the output would overwrite the workbook"), std::string::npos) << r.err;
-    EXPECT_EQ(read_text_file(path("book.csv")), "=PlotCreate()\n");
+    EXPECT_EQ(read_file(path("book.csv")), "=PlotCreate()\n");
     r = run("-o no/such/folder/grid.csv book.csv");
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("cannot write no/such/folder/grid.csv"), std::string::npos) << r.err;
@@ -241,7 +241,7 @@ TEST_F(SheetProgram, FollowsCommandLineHabits) {
     r = run("--temp run-temp book.csv");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "Plot@A1_896@0\n");
-    EXPECT_FALSE(read_text_file(path("run-temp/korvel-" + std::to_string(getuid()) + "/mouse_keep_1.gnu")).empty());
+    EXPECT_FALSE(read_file(path("run-temp/korvel-" + std::to_string(getuid()) + "/mouse_keep_1.gnu")).empty());
     r = run("--temp absent-temp book.csv");
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "korvel-sheet: --temp absent-temp: no such folder\n");
@@ -249,7 +249,7 @@ TEST_F(SheetProgram, FollowsCommandLineHabits) {
 
 TEST_F(SheetProgram, RefusesAnUnreadableWorkbook) {
     if (getuid() == 0) GTEST_SKIP() << "root reads any file, so an unreadable workbook cannot be made";
-    write_text_file(path("locked.csv"), "=PlotCreate()\n");
+    write_file(path("locked.csv"), "=PlotCreate()\n");
     ASSERT_EQ(chmod(path("locked.csv").c_str(), 0), 0);
     RunResult r = run("locked.csv");
     EXPECT_EQ(r.exit_code, 2);
@@ -259,7 +259,7 @@ TEST_F(SheetProgram, RefusesAnUnreadableWorkbook) {
 TEST_F(SheetProgram, ReportsGnuplotsMessagesUnderTheCellsThatCausedThem) {
     // Each workbook starts a plot in A1 that draws nowhere; B1 sends the line
     // under test. gnuplot runs in the test's folder, where d.dat lies.
-    write_text_file(path("d.dat"), "1 2\n2 4.1\n3 5.9\n4 8.2\n");
+    write_file(path("d.dat"), "1 2\n2 4.1\n3 5.9\n4 8.2\n");
     const std::string start = "=PlotCreate(),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\",";
     auto command = [](const std::string& line) {
         return "\"=PlotCommand(B1,\"\"" + replace_all(line, "\"", "\"\"\"\"") + "\"\")\"";
@@ -315,7 +315,7 @@ TEST_F(SheetProgram, ReportsGnuplotsMessagesUnderTheCellsThatCausedThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        write_text_file(path("book.csv"), start + c.row + "\n");
+        write_file(path("book.csv"), start + c.row + "\n");
         RunResult r = run(std::string(c.options) + " book.csv");
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
         EXPECT_EQ(r.err, c.err);
@@ -326,7 +326,7 @@ TEST_F(SheetProgram, ReportsGnuplotsMessagesUnderTheCellsThatCausedThem) {
     EXPECT_NE(r.out.find(",Plot@A1_896@2,\"         line 0: undefined variable: foo\n"), std::string::npos) << r.out;
 
     // With -v, fit's report appears under its cell.
-    write_text_file(path("book.csv"), start + command(fit) + "\n");
+    write_file(path("book.csv"), start + command(fit) + "\n");
     r = run("-v book.csv");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("korvel-sheet: book.csv: C1: gnuplot: Final set of parameters"), std::string::npos) << r.err;
@@ -346,7 +346,7 @@ TEST_F(SheetProgram, RecalculationWaitsForGnuplotBeforeRewritingItsData) {
                       std::to_string(rows + 2) + ")\","
                       "\"=PlotCommand(C1,\"\"plot " + curves + "\"\")\"\n\n";
     for (int i = 0; i < rows; ++i) csv += "=ROW()/100,=SIN(A" + std::to_string(i + 3) + ")\n";
-    write_text_file(path("passes.csv"), csv);
+    write_file(path("passes.csv"), csv);
     for (int run_number = 0; run_number < 20; ++run_number) {
         SCOPED_TRACE(run_number);
         RunResult r = run("--recalc 3 passes.csv");

@@ -84,7 +84,7 @@ protected:
 
     std::string write(const std::string& csv) {
         std::string path = folder_ + "/book.csv";
-        korvel_test::write_text_file(path, csv);
+        korvel_test::write_file(path, csv);
         return path;
     }
 

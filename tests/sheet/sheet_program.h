@@ -51,8 +51,8 @@ protected:
         int status = std::system(command.c_str());
         RunResult r;
         if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-        r.out = read_text_file(folder_ + "/out.csv");
-        r.err = read_text_file(folder_ + "/err.txt");
+        r.out = read_file(folder_ + "/out.csv");
+        r.err = read_file(folder_ + "/err.txt");
         return r;
     }
 
@@ -65,7 +65,7 @@ protected:
 // workbook asked for, with more than a handful of colours (an empty canvas
 // has one or two).
 inline void expect_plot_png(const std::string& file, int width, int height) {
-    std::string bytes = read_text_file(file);
+    std::string bytes = read_file(file);
     ASSERT_GT(bytes.size(), 8u) << file << " is missing or empty";
     EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n") << file;
     std::string command = "identify -format '%w %h %k' '" + file + "' 2>&1";

@@ -15,10 +15,10 @@ namespace {
 
 using korvel_test::differing_pixels;
 using korvel_test::expect_plot_png;
-using korvel_test::read_text_file;
+using korvel_test::read_file;
 using korvel_test::RunResult;
 using korvel_test::SheetProgram;
-using korvel_test::write_text_file;
+using korvel_test::write_file;
 
 const std::string books = KORVEL_SHEET_BOOKS_DIR;
 
@@ -110,7 +110,7 @@ TEST_F(SheetProgram, TwoSheetBookDrawsThePlotSheetFromTheDataSheet) {
 }
 
 TEST_F(SheetProgram, RunsTheHandMadeExcelBookAndLibreOfficesReadingOfIt) {
-    write_text_file(path("excel.xlsx"), korvel_test::excel_convention_book());
+    write_file(path("excel.xlsx"), korvel_test::excel_convention_book());
     const std::string data =
         "x,y = x²,TRUE,squares,Squares@A1_897@0\n0,0,#N/A\n1,1\n2,4\n3,9\n4,16\n";
     RunResult r = run("excel.xlsx");
@@ -129,13 +129,13 @@ TEST_F(SheetProgram, RunsTheHandMadeExcelBookAndLibreOfficesReadingOfIt) {
     EXPECT_EQ(converted.exit_code, 0) << converted.err;
     EXPECT_EQ(converted.out, r.out);
     // The format is read from the content, whatever the name says.
-    write_text_file(path("excel.data"), korvel_test::excel_convention_book());
+    write_file(path("excel.data"), korvel_test::excel_convention_book());
     EXPECT_EQ(run("excel.data").out, data);
 }
 
 TEST_F(SheetProgram, NamesTheSheetInMessagesAndGivesEachSheetItsKeys) {
     auto cell = [](const std::string& formula) { return "<table:table-cell table:formula=\"of:=" + formula + "\"/>"; };
-    write_text_file(path("book.ods"),
+    write_file(path("book.ods"),
                     korvel_test::ods_book("<table:table table:name=\"Plots\"><table:table-row>" + cell("PLOTCREATE()") +
                                           cell("NOSUCH([.A1])") + "</table:table-row></table:table>"
                                           "<table:table table:name=\"Data\"><table:table-row>" +
@@ -220,7 +220,7 @@ TEST_F(SheetProgram, RefusesDamagedAndHostileFilesWithExitTwo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_text_file(path(c.name), c.bytes);
+        write_file(path(c.name), c.bytes);
         RunResult r = run(c.name);
         EXPECT_EQ(r.exit_code, 2) << r.err;
         EXPECT_EQ(r.out, "");

@@ -10,17 +10,15 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "tests/support/standin.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 
 namespace korvel_test {
 
@@ -47,24 +45,6 @@ ThrownText error_text_of(Call&& call) {
     return result;
 }
 
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const fs::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-inline void set_environment(const std::string& name, const std::string& value) {
-#ifdef _WIN32
-    _putenv_s(name.c_str(), value.c_str());
-#else
-    ::setenv(name.c_str(), value.c_str(), 1);
-#endif
-}
-
 // Number of times line (a whole line) occurs in text.
 inline int count_lines(const std::string& text, const std::string& line) {
     std::istringstream in(text);
@@ -82,66 +62,31 @@ inline std::string cd_line(const fs::path& folder) {
 
 // A fresh folder of its own for one test, made Korvel's temporary folder
 // (so value queries of parallel tests never share an exchange file) for the
-// test's lifetime; removed afterwards. folder() ends with the separator.
-class PrivateTempFolder {
+// test's lifetime; removed afterwards.
+class PrivateTempFolder : public TempFolder {
 public:
-    explicit PrivateTempFolder(const std::string& name_part = "") : previous_(KORVEL::get_path_temp()) {
-        static int serial = 0;
-        const fs::path base = fs::temp_directory_path();
-        for (;;) {
-            root_ = base / ("korvel-test-" + std::to_string(process_id()) + "-" + std::to_string(++serial) + name_part);
-            if (fs::create_directory(root_)) {
-                break;
-            }
-        }
+    explicit PrivateTempFolder(const std::string& name_part = "")
+        : TempFolder(name_part), previous_(KORVEL::get_path_temp()) {
         KORVEL::set_path_temp(folder());
     }
-    ~PrivateTempFolder() {
-        KORVEL::set_path_temp(previous_);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    PrivateTempFolder(const PrivateTempFolder&) = delete;
-    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
-
-    const fs::path& path() const { return root_; }
-    std::string folder() const { return root_.string() + "/"; }
+    ~PrivateTempFolder() { KORVEL::set_path_temp(previous_); }
 
 private:
-    static long process_id() {
-#ifdef _WIN32
-        return static_cast<long>(_getpid());
-#else
-        return static_cast<long>(::getpid());
-#endif
-    }
-
     std::string previous_;
-    fs::path root_;
 };
 
 // Makes the recording stand-in the gnuplot of the plots created while it
-// lives: it logs to log_path() and answers from the given variable table.
-class Standin {
+// lives.
+class Standin : public StandinProgram {
 public:
-    explicit Standin(const PrivateTempFolder& folder, const std::string& variables = "")
-        : previous_exe_(KORVEL::get_path_exe()), log_(folder.path() / "standin.log") {
-        const fs::path table = folder.path() / "standin.vars";
-        write_file(table, variables);
-        set_environment("KORVEL_STANDIN_LOG", log_.string());
-        set_environment("KORVEL_STANDIN_VARS", table.string());
-        KORVEL::set_path_exe(std::string("\"") + KORVEL_STANDIN_PATH + "\"");
+    explicit Standin(const TempFolder& folder, const std::string& variables = "")
+        : StandinProgram(folder, variables), previous_exe_(KORVEL::get_path_exe()) {
+        KORVEL::set_path_exe(command());
     }
     ~Standin() { KORVEL::set_path_exe(previous_exe_); }
-    Standin(const Standin&) = delete;
-    Standin& operator=(const Standin&) = delete;
-
-    // Everything the stand-in has read so far.
-    std::string log() const { return read_file(log_); }
 
 private:
     std::string previous_exe_;
-    fs::path log_;
 };
 
 // The file's text once it holds needle, or after ten seconds what it holds
@@ -178,11 +123,6 @@ inline bool wait_until_answering(KORVEL::Plot& plot, int tries = 10) {
         if (plot.get_value_double("korvel_test_ready") == 1.0) return true;
     }
     return false;
-}
-
-// Contents of a golden file in tests/golden.
-inline std::string golden(const std::string& name) {
-    return read_file(fs::path(KORVEL_GOLDEN_DIR) / name);
 }
 
 }  // namespace korvel_test

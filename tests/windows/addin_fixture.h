@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "tests/windows/windows_support.h"
+#include "tests/support/windows_support.h"
+#include "tests/support/workbook.h"
 #include "xlkit/xl_types.h"
 
 namespace korvel_win {
@@ -19,38 +20,40 @@ namespace korvel_win {
 class AddinTest : public ::testing::TestWithParam<xlhost::Mode> {
 protected:
     void SetUp() override {
-        host = std::make_unique<xlhost::Host>(xll_path(), GetParam());
-        ASSERT_EQ(host->auto_open(), 1);
-        set_text(set_path_exe_symbol, standin.command());
-        set_text(set_path_temp_symbol, scratch.folder());
+        korvel_test::BookSetup setup;
+        setup.mode = GetParam();
+        setup.library = xll_path();
+        setup.folder = &scratch_;
+        setup.standin = true;
+        setup.standin_variables = "answer=\"forty two\"\n";
+        book = std::make_unique<korvel_test::Workbook>(setup);
+        ASSERT_EQ(book->opened(), 1);
     }
-    void TearDown() override { host.reset(); }  // unloads the XLL: its plots close
+    void TearDown() override { book.reset(); }  // unloads the XLL: its plots close
 
     // The XLL to load, as UTF-8.
     virtual std::string xll_path() const { return KORVEL_XLL_PATH; }
 
     bool v12() const { return GetParam() == xlhost::Mode::excel12; }
+    xlhost::Host& host() { return book->host(); }
+    const TempFolder& scratch() const { return scratch_; }
+    const StandinProgram& standin() const { return book->standin(); }
 
-    void set_text(const char* symbol, const std::string& text) {
-        auto set = reinterpret_cast<SetText>(host->symbol(symbol));
-        ASSERT_NE(set, nullptr) << symbol;
-        set(text);
-    }
+    void set_text(const char* symbol, const std::string& text) { book->set_text(symbol, text); }
 
     std::string text_of(const xlhost::Value& v) {
         EXPECT_EQ(v.kind, xlhost::Value::Kind::text) << v.describe();
         return v.text_value;
     }
     std::string call_text(const std::string& name, const std::vector<xlhost::Value>& args = {}) {
-        return text_of(host->call(name, args));
+        return text_of(host().call(name, args));
     }
 
     // Ends every plot by unloading the XLL; the stand-in's log is then complete.
-    void unload() { host.reset(); }
+    void unload() { book->unload(); }
 
-    Scratch scratch;
-    StandinGnuplot standin{scratch, "answer=\"forty two\"\n"};
-    std::unique_ptr<xlhost::Host> host;
+    TempFolder scratch_;
+    std::unique_ptr<korvel_test::Workbook> book;
 };
 
 inline std::string mode_name(const ::testing::TestParamInfo<xlhost::Mode>& info) {

@@ -32,7 +32,7 @@ std::string version_of(const std::string& handle) { return handle.substr(handle.
 }  // namespace
 
 TEST_P(AddinTest, RegistersTheNineFunctionsWithTheModesLetters) {
-    const auto& regs = host->registrations();
+    const auto& regs = host().registrations();
     ASSERT_EQ(regs.size(), std::size(table));
     const char letter = v12() ? 'Q' : 'P';
     for (std::size_t i = 0; i < regs.size(); ++i) {
@@ -54,8 +54,8 @@ TEST_P(AddinTest, RegistersTheNineFunctionsWithTheModesLetters) {
 }
 
 TEST_P(AddinTest, AddinManagerShowsTheName) {
-    auto info12 = reinterpret_cast<xl::XLOPER12*(XLL_STDCALL*)(xl::XLOPER12*)>(host->symbol("xlAddInManagerInfo12"));
-    auto info4 = reinterpret_cast<xl::XLOPER*(XLL_STDCALL*)(xl::XLOPER*)>(host->symbol("xlAddInManagerInfo"));
+    auto info12 = reinterpret_cast<xl::XLOPER12*(XLL_STDCALL*)(xl::XLOPER12*)>(host().symbol("xlAddInManagerInfo12"));
+    auto info4 = reinterpret_cast<xl::XLOPER*(XLL_STDCALL*)(xl::XLOPER*)>(host().symbol("xlAddInManagerInfo"));
     ASSERT_NE(info12, nullptr);
     ASSERT_NE(info4, nullptr);
     struct Case {
@@ -90,7 +90,7 @@ TEST_P(AddinTest, AddinManagerShowsTheName) {
 // PlotCreate in C5, a command, two columns of data, an arrow between the
 // marked points, the working folder, a permanent name, and the removal.
 TEST_P(AddinTest, TypicalRoadThroughTheEightFunctions) {
-    host->set_caller(xlhost::Caller::cell(0xC0FFEE, 4, 2));
+    host().set_caller(xlhost::Caller::cell(0xC0FFEE, 4, 2));
     const std::string h0 = call_text("PlotCreate");
     EXPECT_EQ(h0.rfind("Plot@C5_", 0), 0u) << h0;
     EXPECT_EQ(version_of(h0), "0");
@@ -111,7 +111,7 @@ TEST_P(AddinTest, TypicalRoadThroughTheEightFunctions) {
     EXPECT_EQ(call_text("PlotCommand", {Value::text(p), Value::text("replot")}).rfind("#Err: ", 0), 0u);
     unload();
 
-    const std::string log = standin.log();
+    const std::string log = standin().log();
     EXPECT_TRUE(korvel_win::only_crlf(log)) << log;
     for (const char* line : {"plot '-' using 1:2 with lines\r\n", "1.000000 4.000000 \r\n2.000000 5.500000 \r\n"
                                                                   "3.000000 6.000000 \r\ne\r\n",
@@ -129,12 +129,12 @@ TEST_P(AddinTest, TypicalRoadThroughTheEightFunctions) {
 TEST_P(AddinTest, ExcelsAnswersGoBackAsExcelGaveThem) {
     for (const bool as_ref : {false, true}) {
         SCOPED_TRACE(as_ref ? "Ref" : "SRef");
-        host->set_caller_as_ref(as_ref);
-        host->set_caller(xlhost::Caller::cell(0x12345678, as_ref ? 2 : 1, 0));
-        const std::size_t frees = host->callback_count(xl::xlFree);
+        host().set_caller_as_ref(as_ref);
+        host().set_caller(xlhost::Caller::cell(0x12345678, as_ref ? 2 : 1, 0));
+        const std::size_t frees = host().callback_count(xl::xlFree);
         EXPECT_EQ(call_text("PlotCreate").rfind(as_ref ? "Plot@A3_" : "Plot@A2_", 0), 0u);
-        EXPECT_GT(host->callback_count(xl::xlFree), frees);
-        EXPECT_EQ(host->outstanding(), 0u);
+        EXPECT_GT(host().callback_count(xl::xlFree), frees);
+        EXPECT_EQ(host().outstanding(), 0u);
     }
 }
 
@@ -162,7 +162,7 @@ TEST_P(AddinTest, Version12TextsGoThroughTheAnsiCodePage) {
     if (::GetACP() != 1252) GTEST_SKIP() << "written for code page 1252, this system uses " << ::GetACP();
     const std::string handle = call_text("PlotCreate", {Value::text("Gr\xC3\xBC\xC3\x9F" "e")});  // Grüße
     EXPECT_EQ(handle.rfind("Gr\xC3\xBC\xC3\x9F" "e@", 0), 0u) << handle;
-    host->set_caller(xlhost::Caller::cell(0x12345678, 1, 1));
+    host().set_caller(xlhost::Caller::cell(0x12345678, 1, 1));
     EXPECT_EQ(call_text("PlotCreate", {Value::text("\xE5\x90\x8D")}),  // a CJK character
               "text holds a character that the ANSI code page cannot hold");
 }

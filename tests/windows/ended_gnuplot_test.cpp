@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tests/windows/addin_fixture.h"
-#include "tests/windows/child_support.h"
+#include "tests/platform/child_support_win32.h"
 
 using korvel_win::AddinTest;
 using korvel_win::EnvironmentVariable;
@@ -33,11 +33,11 @@ bool children_have_ended() {
 // A program that does not exist is refused by the PlotCreate that would
 // start it; the same cell works once the path is right.
 TEST_P(AddinTest, MissingGnuplotIsRefusedByPlotCreate) {
-    const std::string missing = scratch.folder() + "no such folder\\gnuplot.exe";
+    const std::string missing = scratch().folder() + "no such folder\\gnuplot.exe";
     set_text(korvel_win::set_path_exe_symbol, "\"" + missing + "\"");
     EXPECT_EQ(call_text("PlotCreate"), "#Err: Can't create new Plot: " + missing + " not found");
-    EXPECT_FALSE(standin.started());
-    set_text(korvel_win::set_path_exe_symbol, standin.command());
+    EXPECT_FALSE(standin().started());
+    set_text(korvel_win::set_path_exe_symbol, standin().command());
     const std::string h = call_text("PlotCreate");
     EXPECT_EQ(h.rfind("Plot@", 0), 0u) << h;
     EXPECT_EQ(call_text("PlotRemove", {Value::text(h)}), h + " removed");
@@ -52,19 +52,19 @@ TEST_P(AddinTest, TheDefaultGnuplotIsLookedForInTheProgramFoldersAndOnPath) {
     EnvironmentVariable x86("ProgramFiles(x86)", "C:\\Program Files (x86)");
     set_text(korvel_win::set_path_exe_symbol, default_gnuplot);
     {
-        EnvironmentVariable path("PATH", scratch.folder() + "empty");
+        EnvironmentVariable path("PATH", scratch().folder() + "empty");
         EXPECT_EQ(call_text("PlotCreate"),
                   "#Err: Can't create new Plot: gnuplot.exe not found in C:\\Program Files\\gnuplot\\bin, "
                   "C:\\Program Files (x86)\\gnuplot\\bin or on PATH");
     }
-    EnvironmentVariable path("PATH", (scratch.path() / "stand in").string() + ";" +
+    EnvironmentVariable path("PATH", (scratch().path() / "stand in").string() + ";" +
                                          EnvironmentVariable::get("PATH").value_or(""));
     const std::string h = call_text("PlotCreate");
     ASSERT_EQ(h.rfind("Plot@", 0), 0u) << h;
     call_text("PlotCommand", {Value::text(h), Value::text("plot x")});
     unload();
-    EXPECT_NE(standin.log().find("set terminal wxt 0 size 300,200\r\n"), std::string::npos) << standin.log();
-    EXPECT_NE(standin.log().find("plot x\r\n"), std::string::npos) << standin.log();
+    EXPECT_NE(standin().log().find("set terminal wxt 0 size 300,200\r\n"), std::string::npos) << standin().log();
+    EXPECT_NE(standin().log().find("plot x\r\n"), std::string::npos) << standin().log();
 }
 
 // A gnuplot that exits with a message: every call that writes to it says so,
@@ -92,7 +92,7 @@ TEST_P(AddinTest, AnEndedGnuplotIsReportedAndItsCellStartsAFreshOne) {
     const std::string next = call_text("PlotCommand", {Value::text(fresh), Value::text("plot 2")});
     EXPECT_EQ(next.rfind("Plot@", 0), 0u) << next;
     EXPECT_EQ(call_text("PlotRemove", {Value::text(next)}), next + " removed");
-    EXPECT_NE(standin.log().find("plot 2\r\n"), std::string::npos);
+    EXPECT_NE(standin().log().find("plot 2\r\n"), std::string::npos);
 }
 
 // A program that never reads: the write that fills the pipe gives up after
@@ -100,7 +100,7 @@ TEST_P(AddinTest, AnEndedGnuplotIsReportedAndItsCellStartsAFreshOne) {
 // ends the stuck program after the close bound.
 TEST_P(AddinTest, AGnuplotThatNeverReadsMakesTheWritesGiveUp) {
     EnvironmentVariable never("KORVEL_STANDIN_READ_LIMIT", "0");
-    auto set_limits = reinterpret_cast<korvel_win::SetTimeLimits>(host->symbol(korvel_win::set_time_limits_symbol));
+    auto set_limits = reinterpret_cast<korvel_win::SetTimeLimits>(host().symbol(korvel_win::set_time_limits_symbol));
     ASSERT_NE(set_limits, nullptr);
     set_limits(1, 0.5, 1);
     const std::string h = call_text("PlotCreate");

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/korvel.h"
-#include "tests/windows/windows_support.h"
+#include "tests/support/windows_support.h"
 
 using namespace korvel_win;
 
 TEST(LinkedProgram, DrivesTheStandinThroughTheExportedInterface) {
     EXPECT_EQ(KORVEL::get_version(), 1);
-    Scratch scratch;
-    StandinGnuplot standin(scratch, "answer=\"forty two\"\nx=2.5\n");
+    TempFolder scratch;
+    StandinProgram standin(scratch, "answer=\"forty two\"\nx=2.5\n");
     KORVEL::set_path_exe(standin.command());
     KORVEL::set_path_temp(scratch.folder());
     {
@@ -33,7 +33,7 @@ TEST(LinkedProgram, ErrorTextsReachTheProgram) {
     if (sizeof(void*) == 4) {
         GTEST_SKIP() << "32-bit: exceptions thrown inside korvel32.xll cannot be caught by another module";
     }
-    Scratch scratch;
+    TempFolder scratch;
     KORVEL::set_path_exe("\"" + scratch.folder() + "no such folder\\gnuplot.exe\"");
     KORVEL::set_path_temp(scratch.folder());
     KORVEL::Plot plot;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/windows/windows_support.h"
+#include "tests/support/windows_support.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ private:
 }  // namespace
 
 TEST(LoadTime, TempFolderFromTheSystemAndMouseScriptWithCrLf) {
-    Scratch scratch;
+    TempFolder scratch;
     const fs::path script = scratch.path() / "mouse_keep_1.gnu";
     // An older, longer script: the load truncates it.
     write_file(script, std::string(4000, '#'));
@@ -144,7 +144,7 @@ TEST(LoadTime, TempFolderFromTheSystemAndMouseScriptWithCrLf) {
 // written under that name.
 TEST(LoadTime, TempFolderNameIsConvertedToTheAnsiCodePage) {
     if (::GetACP() != 1252) GTEST_SKIP() << "written for code page 1252, this system uses " << ::GetACP();
-    Scratch scratch;
+    TempFolder scratch;
     const std::wstring wide = scratch.path().wstring() + L"\\caf\u00e9 \u00df";
     ASSERT_TRUE(::CreateDirectoryW(wide.c_str(), nullptr));
     const std::string narrow = scratch.path().string() + "\\caf\xe9 \xdf";
@@ -160,7 +160,7 @@ TEST(LoadTime, TempFolderNameIsConvertedToTheAnsiCodePage) {
 // GetTempPathW adds the backslash: 258 characters and it fill 259 of the 260
 // places; one more and the folder no longer fits, and the query fails.
 TEST(LoadTime, TempFolderThatDoesNotFitTheBufferLeavesItEmpty) {
-    Scratch cwd;
+    TempFolder cwd;
     const std::string previous_cwd = fs::current_path().string();
     ::SetCurrentDirectoryA(cwd.path().string().c_str());
     struct Case {
@@ -188,7 +188,7 @@ TEST(LoadTime, TempFolderThatDoesNotFitTheBufferLeavesItEmpty) {
 // when it was there before with wider access.
 TEST(LoadTime, TempFolderBeyondTheCodePageTakesItsShortNameOrAPrivateFolder) {
     if (code_page_holds(L"\u03b1\u03b2\u03b3")) GTEST_SKIP() << "this system's code page holds Greek";
-    Scratch scratch;
+    TempFolder scratch;
     const fs::path greek = scratch.path() / L"temp \u03b1\u03b2\u03b3";
     ASSERT_TRUE(::CreateDirectoryW(greek.wstring().c_str(), nullptr));
     wchar_t short_name[MAX_PATH] = {};

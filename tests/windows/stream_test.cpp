@@ -33,7 +33,7 @@ TEST_P(AddinTest, CommandStreamMatchesTheGoldenOneWithCrLf) {
         h = call_text("PlotCommand", {Value::text(h), Value::text(command)});
     }
     unload();
-    EXPECT_EQ(standin.log(), crlf(golden("startup_300x200.txt") + golden("commands.txt")));
+    EXPECT_EQ(standin().log(), crlf(golden("startup_300x200.txt") + golden("commands.txt")));
 }
 
 TEST_P(AddinTest, StartupSizeAndDataRowsCarryCrLf) {
@@ -42,7 +42,7 @@ TEST_P(AddinTest, StartupSizeAndDataRowsCarryCrLf) {
     h = call_text("PlotVec", {Value::text(h), Value::missing(), Value::number_column({1, 2}),
                               Value::number_column({10, 20.5})});
     unload();
-    const std::string log = standin.log();
+    const std::string log = standin().log();
     EXPECT_NE(log.find("set terminal wxt 0 size 640,480\r\nbind 5 load '"), std::string::npos) << log;
     EXPECT_NE(log.find(crlf(golden("vectors.txt").substr(0, golden("vectors.txt").find("e\n") + 2))),
               std::string::npos)
@@ -59,7 +59,7 @@ TEST_P(AddinTest, DataRowsWriteSmallValuesAndGapsAsOnLinux) {
         holes.push_back(i % 2 == 0 ? Value::number(c[2][i]) : i % 4 == 1 ? Value::nil() : Value::error(42));
     }
     std::string h = call_text("PlotCreate");
-    h = call_text("PlotCommand", {Value::text(h), Value::text("cd '" + scratch.folder() + "'")});
+    h = call_text("PlotCommand", {Value::text(h), Value::text("cd '" + scratch().folder() + "'")});
     const std::vector<Value> columns = {Value::number_column(c[0]), Value::number_column(c[1]), Value::column(holes)};
     for (const Value& file : {Value::missing(), Value::text("rows.dat")}) {
         std::vector<Value> args = {Value::text(h), file};
@@ -69,21 +69,21 @@ TEST_P(AddinTest, DataRowsWriteSmallValuesAndGapsAsOnLinux) {
     }
     unload();
     const std::string rows = golden("data_rows.txt");
-    EXPECT_NE(standin.log().find(crlf(rows)), std::string::npos) << standin.log();
-    EXPECT_EQ(korvel_win::read_file(scratch.path() / "rows.dat"), crlf(rows.substr(0, rows.size() - 2)));
+    EXPECT_NE(standin().log().find(crlf(rows)), std::string::npos) << standin().log();
+    EXPECT_EQ(korvel_win::read_file(scratch().path() / "rows.dat"), crlf(rows.substr(0, rows.size() - 2)));
 }
 
 // The temporary folder is a real Windows folder whose text also holds two
 // adjacent backslashes: the query line carries each of them doubled, and
 // the stand-in, reading the line as gnuplot would, finds the file.
 TEST_P(AddinTest, QueryLinesDoubleEveryBackslashOfTheTempFolder) {
-    fs::create_directories(scratch.path() / "a" / "b");
-    const std::string temp = scratch.folder() + "a\\\\b\\";
+    fs::create_directories(scratch().path() / "a" / "b");
+    const std::string temp = scratch().folder() + "a\\\\b\\";
     set_text(korvel_win::set_path_temp_symbol, temp);
     const std::string h = call_text("PlotCreate");
     EXPECT_EQ(call_text("PlotCurrentDir", {Value::text(h)}), fs::current_path().string() + "\\");
     unload();
-    const std::string log = standin.log();
+    const std::string log = standin().log();
     // The exchange file lies in the plot's own folder, plot-XXXXXXXX.
     const std::string print_line = "set print \"" + doubled_backslashes(temp + "plot-");
     const std::size_t at = log.find(print_line);
@@ -100,11 +100,11 @@ TEST_P(AddinTest, QueryLinesDoubleEveryBackslashOfTheTempFolder) {
 // its gnuplot (the close waits for that) while the second one goes on, so
 // the second was not handed the first one's pipe when it started.
 TEST_P(AddinTest, RemovingOnePlotEndsOnlyItsOwnGnuplot) {
-    const fs::path first_log = scratch.path() / "first.log";
-    const fs::path second_log = scratch.path() / "second.log";
+    const fs::path first_log = scratch().path() / "first.log";
+    const fs::path second_log = scratch().path() / "second.log";
     korvel_win::set_environment("KORVEL_STANDIN_LOG", first_log.string());
     const std::string first = call_text("PlotCreate");
-    host->set_caller(xlhost::Caller::cell(0x12345678, 0, 1));
+    host().set_caller(xlhost::Caller::cell(0x12345678, 0, 1));
     korvel_win::set_environment("KORVEL_STANDIN_LOG", second_log.string());
     const std::string second = call_text("PlotCreate");
     EXPECT_EQ(call_text("PlotRemove", {Value::text(first)}), first + " removed");

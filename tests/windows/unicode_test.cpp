@@ -14,7 +14,7 @@ namespace {
 class GreekFolderTest : public AddinTest {
 protected:
     void SetUp() override {
-        const fs::path folder = scratch.path() / fs::u8path("Korvel \xce\xb1\xce\xb2\xce\xb3");
+        const fs::path folder = scratch().path() / fs::u8path("Korvel \xce\xb1\xce\xb2\xce\xb3");
         fs::create_directory(folder);
         copy_ = folder / fs::path(KORVEL_XLL_PATH).filename();
         fs::copy_file(KORVEL_XLL_PATH, copy_);
@@ -43,7 +43,7 @@ constexpr char many_scripts[] = "Gr\xc3\xbc\xc3\x9f" "e \xce\xb1\xce\xb2\xce\xb3
 // hands the same text back with every registration.
 TEST_P(GreekFolderTest, RegistersWithThePathExcelGaveIt) {
     if (korvel_win::code_page_holds(L"\u03b1\u03b2\u03b3")) GTEST_SKIP() << "this system's code page holds Greek";
-    const auto& regs = host->registrations();
+    const auto& regs = host().registrations();
     ASSERT_FALSE(regs.empty());
     for (const xlhost::Registration& r : regs) {
         SCOPED_TRACE(r.function_text());
@@ -51,12 +51,12 @@ TEST_P(GreekFolderTest, RegistersWithThePathExcelGaveIt) {
         EXPECT_EQ(r.module(), xll_path());
     }
     EXPECT_EQ(call_text("PlotCreate").rfind("Plot@A1_", 0), 0u);
-    host->check();
-    EXPECT_EQ(host->outstanding(), 0u);
+    host().check();
+    EXPECT_EQ(host().outstanding(), 0u);
 }
 
 TEST_P(Utf8CodePageTest, RegistersAndCarriesEveryCharacter) {
-    const auto& regs = host->registrations();
+    const auto& regs = host().registrations();
     ASSERT_FALSE(regs.empty());
     for (const xlhost::Registration& r : regs) EXPECT_TRUE(r.accepted) << r.function_text();
     EXPECT_EQ(regs.front().function_text(), "PlotCreate");
@@ -68,7 +68,7 @@ TEST_P(Utf8CodePageTest, RegistersAndCarriesEveryCharacter) {
     const std::string label = std::string("set label 1 \"") + many_scripts + "\"";
     EXPECT_EQ(call_text("PlotCommand", {Value::text(handle), Value::text(label)}).rfind(many_scripts, 0), 0u);
     unload();
-    EXPECT_NE(standin.log().find(label + "\r\n"), std::string::npos) << standin.log();
+    EXPECT_NE(standin().log().find(label + "\r\n"), std::string::npos) << standin().log();
 }
 
 // The cut of version-4 results to 254 bytes keeps a UTF-8 character whole:

@@ -2,7 +2,7 @@
 // narrow text is UTF-8, as on a Windows set to "Use Unicode UTF-8 for
 // worldwide language support", through conversion calls that refuse what
 // Windows refuses under that code page.
-#include "tests/windows/strict_conversion.h"
+#include "tests/support/strict_conversion.h"
 
 namespace {
 

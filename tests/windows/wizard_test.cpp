@@ -91,15 +91,15 @@ private:
 }  // namespace
 
 TEST_P(AddinTest, OpenWizardAnswersWithoutStartingGnuplot) {
-    host->set_wizard_open(true);
+    host().set_wizard_open(true);
     EXPECT_EQ(call_text("PlotCreate"), called_from_wizard);
     EXPECT_EQ(call_text("PlotCommand", {Value::text("Plot@A1_1@0"), Value::text("plot x")}), called_from_wizard);
-    host->set_wizard_open(false);
+    host().set_wizard_open(false);
     // Another cell: a plot the wizard's call had made would not be reused.
-    host->set_caller(xlhost::Caller::cell(0x12345678, 1, 1));
+    host().set_caller(xlhost::Caller::cell(0x12345678, 1, 1));
     EXPECT_EQ(call_text("PlotCreate").rfind("Plot@B2_", 0), 0u);
     unload();  // waits for every gnuplot that was started
-    EXPECT_EQ(startups(standin.log()), 1);
+    EXPECT_EQ(startups(standin().log()), 1);
 }
 
 TEST_P(AddinTest, WizardClassMatchesWhateverItsCase) {
@@ -125,7 +125,7 @@ TEST_P(AddinTest, OtherWindowsAreNotTheWizard) {
 TEST_P(AddinTest, FindAndReplaceIsNotTheWizard) {
     Window main_window("XLMAIN", false);
     ASSERT_NE(main_window.handle(), nullptr);
-    host->set_main_window(reinterpret_cast<std::uintptr_t>(main_window.handle()));
+    host().set_main_window(reinterpret_cast<std::uintptr_t>(main_window.handle()));
     for (const wchar_t* title : {L"Find and Replace", L"Suchen und Ersetzen", L"Rechercher et remplacer",
                                  L"Buscar y reemplazar", L"Trova e sostituisci", L"Localizar e substituir",
                                  L"Zoeken en vervangen", L"\u691c\u7d22\u3068\u7f6e\u63db",
@@ -144,13 +144,13 @@ TEST_P(AddinTest, FindAndReplaceIsNotTheWizard) {
 TEST_P(AddinTest, WindowOfAnotherProcessCountsOnlyWithExcelsMainWindowAsParent) {
     Window main_window("XLMAIN", false);
     ASSERT_NE(main_window.handle(), nullptr);
-    host->set_main_window(reinterpret_cast<std::uintptr_t>(main_window.handle()));
+    host().set_main_window(reinterpret_cast<std::uintptr_t>(main_window.handle()));
     {
         ForeignWizard unowned(nullptr);
         ASSERT_TRUE(unowned.shown());
         EXPECT_EQ(call_text("PlotCreate").rfind("Plot@", 0), 0u);
     }
-    EXPECT_EQ(host->callback_count(xl::xlGetHwnd), 1u);
+    EXPECT_EQ(host().callback_count(xl::xlGetHwnd), 1u);
     {
         ForeignWizard owned(main_window.handle());
         ASSERT_TRUE(owned.shown());

@@ -1,5 +1,5 @@
-#ifndef KORVEL_TESTS_WINDOWS_CHILD_SUPPORT_H
-#define KORVEL_TESTS_WINDOWS_CHILD_SUPPORT_H
+#ifndef KORVEL_TESTS_PLATFORM_CHILD_SUPPORT_WIN32_H
+#define KORVEL_TESTS_PLATFORM_CHILD_SUPPORT_WIN32_H
 
 // Helpers for the tests of the Windows child-process layer: environment
 // variables set for a test's lifetime, and the processes a child started.

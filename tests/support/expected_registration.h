@@ -1,5 +1,5 @@
-#ifndef KORVEL_TESTS_ADDIN_EXPECTED_REGISTRATION_H
-#define KORVEL_TESTS_ADDIN_EXPECTED_REGISTRATION_H
+#ifndef KORVEL_TESTS_SUPPORT_EXPECTED_REGISTRATION_H
+#define KORVEL_TESTS_SUPPORT_EXPECTED_REGISTRATION_H
 
 // What Excel must receive for each of the nine functions, in order, written
 // out independently of the add-in's own table; and the check of one host's

@@ -12,8 +12,8 @@
 #include "platform/default_gnuplot.h"
 #include "platform/narrow_text.h"
 #include "platform/process_creation_win32.h"
-#include "tests/windows/child_support.h"
-#include "tests/windows/windows_support.h"
+#include "tests/platform/child_support_win32.h"
+#include "tests/support/windows_support.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID);
 
@@ -26,7 +26,7 @@ using KORVEL::platform::WriteOutcome;
 using korvel_win::crlf;
 using korvel_win::EnvironmentVariable;
 using korvel_win::read_file;
-using korvel_win::Scratch;
+using korvel_win::TempFolder;
 using korvel_win::write_file;
 namespace fs = std::filesystem;
 
@@ -94,7 +94,7 @@ protected:
         return child.ended();
     }
 
-    Scratch scratch;
+    TempFolder scratch;
     fs::path exe;
     fs::path log_path;
     fs::path error_path;

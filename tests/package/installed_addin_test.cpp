@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "host/host.h"
-#include "tests/addin/expected_registration.h"
+#include "tests/support/expected_registration.h"
 
 using namespace korvel_test;
 using xlhost::Caller;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/narrow_text.h"
-#include "tests/windows/strict_conversion.h"
+#include "tests/support/strict_conversion.h"
 
 using KORVEL::platform::narrow_prefix_length;
 using KORVEL::platform::narrow_to_utf16;

@@ -15,10 +15,12 @@ if(NOT EXISTS ${library})
 endif()
 foreach(mode Excel12 Excel4)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env KORVEL_INSTALLED_LIBRARY=${library} TMPDIR=${WORK_DIR}/tmp
-      ${TEST_PROGRAM} --gtest_filter=*/${mode} --gtest_fail_if_no_tests
+      ${TEST_PROGRAM} --gtest_filter=*/${mode}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   message(STATUS "${mode}:\n${out}")
-  if(NOT rc EQUAL 0)
+  # This GoogleTest has no --gtest_fail_if_no_tests: a filter that matched
+  # nothing must not pass either.
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] [1-9]")
     message(FATAL_ERROR "the installed add-in failed under ${mode} (${rc}):\n${out}\n${err}")
   endif()
 endforeach()

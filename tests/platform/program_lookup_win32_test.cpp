@@ -10,15 +10,15 @@
 
 #include "platform/child_process.h"
 #include "platform/default_gnuplot.h"
-#include "tests/windows/child_support.h"
-#include "tests/windows/windows_support.h"
+#include "tests/platform/child_support_win32.h"
+#include "tests/support/windows_support.h"
 
 namespace {
 
 using KORVEL::platform::locate_gnuplot;
 using KORVEL::platform::missing_program;
 using korvel_win::EnvironmentVariable;
-using korvel_win::Scratch;
+using korvel_win::TempFolder;
 namespace fs = std::filesystem;
 
 const std::string default_path = "C:\\Program Files\\gnuplot\\bin\\gnuplot.exe";
@@ -35,7 +35,7 @@ struct Judged {
 };
 
 TEST(MissingProgram, JudgesPlainProgramLinesByCmdsRules) {
-    Scratch scratch;
+    TempFolder scratch;
     const std::string root = scratch.path().string();
     make_file(scratch.path() / "prog dir" / "tool.exe");
     make_file(scratch.path() / "on path" / "gp.exe");
@@ -98,7 +98,7 @@ protected:
         return folder(name) + "\\gnuplot\\bin\\gnuplot.exe";
     }
 
-    Scratch scratch;
+    TempFolder scratch;
     EnvironmentVariable w6432{"ProgramW6432", folder("programs")};
     EnvironmentVariable files{"ProgramFiles", folder("programs")};
     EnvironmentVariable x86{"ProgramFiles(x86)", folder("programs x86")};

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include "engine/paths.h"
-#include "tests/reliability/reliability_support.h"
 #include "tests/support/engine_support.h"
 
 using namespace korvel_test;

@@ -1,5 +1,5 @@
-#ifndef KORVEL_TESTS_WINDOWS_STRICT_CONVERSION_H
-#define KORVEL_TESTS_WINDOWS_STRICT_CONVERSION_H
+#ifndef KORVEL_TESTS_SUPPORT_STRICT_CONVERSION_H
+#define KORVEL_TESTS_SUPPORT_STRICT_CONVERSION_H
 
 // Windows' two conversion calls held to their documented rules, which Wine
 // does not enforce. For the code pages below MultiByteToWideChar and
