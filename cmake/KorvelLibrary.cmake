@@ -11,6 +11,9 @@ get_property(korvel_modules GLOBAL PROPERTY KORVEL_MODULES)
 foreach(m IN LISTS korvel_modules)
   target_link_libraries(korvel PRIVATE korvel_${m}_objects)
 endforeach()
+# korvel.h needs C++17: a program that links korvel::korvel, installed or
+# not, gets it from the target.
+target_compile_features(korvel PUBLIC cxx_std_17)
 target_include_directories(korvel INTERFACE
   $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

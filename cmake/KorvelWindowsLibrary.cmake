@@ -14,3 +14,5 @@ set_target_properties(korvel PROPERTIES
   SUFFIX ".xll"
   IMPORT_PREFIX "lib"
   IMPORT_SUFFIX ".dll.a")
+# The shipped add-ins carry no symbols or debug sections in release builds.
+target_link_options(korvel PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)

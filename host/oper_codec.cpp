@@ -2,8 +2,48 @@
 
 #include <codecvt>
 #include <locale>
+#include <type_traits>
 
 namespace xlhost::codec {
+
+unsigned char* allocate(Blocks& blocks, std::size_t bytes) {
+  blocks.emplace_back(new unsigned char[bytes == 0 ? 1 : bytes]());
+  return blocks.back().get();
+}
+
+template <class Oper>
+std::size_t counted_bytes(std::size_t length) {
+  return (length + 1) * sizeof(typename Traits<Oper>::Char);
+}
+
+template <class Oper>
+std::size_t text_length(const Oper& op) {
+  return static_cast<std::size_t>(static_cast<std::make_unsigned_t<typename Traits<Oper>::Char>>(op.val.str[0]));
+}
+
+template <class Oper>
+xl::DWORD type_of(const Oper& op) {
+  return op.xltype & xl::xltypeMask;
+}
+
+template <class Oper>
+const void* memory_of(const Oper& op) {
+  switch (type_of(op)) {
+    case xl::xltypeStr: return op.val.str;
+    case xl::xltypeMulti: return op.val.array.lparray;
+    case xl::xltypeRef: return op.val.mref.lpmref;
+    default: return nullptr;
+  }
+}
+
+template std::size_t counted_bytes<xl::XLOPER>(std::size_t);
+template std::size_t counted_bytes<xl::XLOPER12>(std::size_t);
+template std::size_t text_length(const xl::XLOPER&);
+template std::size_t text_length(const xl::XLOPER12&);
+template xl::DWORD type_of(const xl::XLOPER&);
+template xl::DWORD type_of(const xl::XLOPER12&);
+template const void* memory_of(const xl::XLOPER&);
+template const void* memory_of(const xl::XLOPER12&);
 
 // std::wstring_convert is deprecated but does exactly this conversion, and
 // throws on invalid input; the host must not depend on Korvel's own code.
