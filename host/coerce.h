@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/host.h"
+#include "host/value.h"
 
 namespace xlhost {
 

@@ -44,7 +44,7 @@ void set_error(Oper* result, int code) {
 }  // namespace
 
 template <class Oper>
-int Host::State::dispatch(int xlfn, int count, Oper** args, Oper* result) {
+int HostState::dispatch(int xlfn, int count, Oper** args, Oper* result) {
   ++counts[xlfn];
   const std::string name = function_name(xlfn);
   if (!inside) {
@@ -111,7 +111,7 @@ int Host::State::dispatch(int xlfn, int count, Oper** args, Oper* result) {
 }
 
 template <class Oper>
-int Host::State::do_register(int count, Oper** args, Oper* result) {
+int HostState::do_register(int count, Oper** args, Oper* result) {
   Registration r;
   for (int i = 0; i < count; ++i) {
     const Oper& a = *args[i];
@@ -148,7 +148,7 @@ int Host::State::do_register(int count, Oper** args, Oper* result) {
 }
 
 template <class Oper>
-int Host::State::do_caller(Oper* result) {
+int HostState::do_caller(Oper* result) {
   if (caller.kind == Caller::Kind::vba) {
     set_error(result, xl::xlerrRef);
     return xl::xlretSuccess;
@@ -176,7 +176,7 @@ int Host::State::do_caller(Oper* result) {
 }
 
 template <class Oper>
-int Host::State::do_coerce(int count, Oper** args, Oper* result) {
+int HostState::do_coerce(int count, Oper** args, Oper* result) {
   if (count < 1 || count > 2) {
     set_error(result, xl::xlerrValue);
     return xl::xlretInvCount;
@@ -236,7 +236,7 @@ int Host::State::do_coerce(int count, Oper** args, Oper* result) {
 }
 
 template <class Oper>
-int Host::State::do_sheet_id(int count, Oper** args, Oper* result) {
+int HostState::do_sheet_id(int count, Oper** args, Oper* result) {
   std::uintptr_t sheet = caller.sheet_id;
   if (count >= 1) {
     if (type_of(*args[0]) != xl::xltypeStr) return set_error(result, xl::xlerrValue), xl::xlretFailed;
@@ -253,7 +253,7 @@ int Host::State::do_sheet_id(int count, Oper** args, Oper* result) {
 }
 
 template <class Oper>
-void Host::State::do_hwnd(Oper* result) const {
+void HostState::do_hwnd(Oper* result) const {
   *result = Oper{};
   result->xltype = xl::xltypeInt;
   if constexpr (std::is_same_v<Oper, xl::XLOPER>) {
@@ -264,7 +264,7 @@ void Host::State::do_hwnd(Oper* result) const {
 }
 
 // The callbacks of both interfaces (host.cpp) land here.
-template int Host::State::dispatch(int, int, xl::XLOPER**, xl::XLOPER*);
-template int Host::State::dispatch(int, int, xl::XLOPER12**, xl::XLOPER12*);
+template int HostState::dispatch(int, int, xl::XLOPER**, xl::XLOPER*);
+template int HostState::dispatch(int, int, xl::XLOPER12**, xl::XLOPER12*);
 
 }  // namespace xlhost

@@ -19,7 +19,7 @@ namespace {
 using Install = void (*)(int (*)(int, int, xl::XLOPER12**, xl::XLOPER12*),
                          int (*)(int, xl::XLOPER*, int, xl::XLOPER**), int (*)());
 
-Host::State* active = nullptr;
+HostState* active = nullptr;
 
 int on_callback12(int xlfn, int count, xl::XLOPER12** args, xl::XLOPER12* result) {
   return active ? active->dispatch(xlfn, count, args, result) : xl::xlretFailed;
@@ -38,7 +38,7 @@ std::string lower(std::string s) {
   return s;
 }
 
-Value Host::State::read_cells(std::uintptr_t sheet, long long r1, long long r2, long long c1, long long c2) const {
+Value HostState::read_cells(std::uintptr_t sheet, long long r1, long long r2, long long c1, long long c2) const {
   auto one = [&](long long r, long long c) {
     auto it = cells.find({sheet, r, c});
     return it == cells.end() ? Value::nil() : it->second;
@@ -52,13 +52,13 @@ Value Host::State::read_cells(std::uintptr_t sheet, long long r1, long long r2, 
                       std::move(values));
 }
 
-codec::CellReader Host::State::reader() const {
+codec::CellReader HostState::reader() const {
   return [this](std::uintptr_t s, long long r1, long long r2, long long c1, long long c2) {
     return read_cells(s, r1, r2, c1, c2);
   };
 }
 
-Host::State::~State() {
+HostState::~HostState() {
   if (wizard) show_wizard_window(false);
   if (callbacks) {
     if (auto install = reinterpret_cast<Install>(module_symbol(callbacks, "xlhost_install"))) {
@@ -70,9 +70,9 @@ Host::State::~State() {
   if (active == this) active = nullptr;
 }
 
-Host::Host(const std::string& addin_path, Mode mode) : state_(new State) {
+Host::Host(const std::string& addin_path, Mode mode) : state_(new HostState) {
   if (active) throw HostError("another Host is alive in this process: the callbacks are process-wide");
-  State& s = *state_;
+  HostState& s = *state_;
   s.mode = mode;
   s.addin_path = addin_path;
   s.addin_name = addin_path;
@@ -103,7 +103,7 @@ Host::~Host() {
 Mode Host::mode() const { return state_->mode; }
 
 int Host::auto_open() {
-  State& s = *state_;
+  HostState& s = *state_;
   auto fn = reinterpret_cast<int(XLL_STDCALL*)()>(module_symbol(s.addin, "xlAutoOpen"));
   if (!fn) throw HostError("the add-in exports no xlAutoOpen");
   const int r = s.enter("xlAutoOpen", fn);
@@ -114,7 +114,7 @@ int Host::auto_open() {
 }
 
 int Host::auto_close() {
-  State& s = *state_;
+  HostState& s = *state_;
   auto fn = reinterpret_cast<int(XLL_STDCALL*)()>(module_symbol(s.addin, "xlAutoClose"));
   if (!fn) throw HostError("the add-in exports no xlAutoClose");
   s.opened = false;
@@ -127,7 +127,7 @@ int Host::auto_close() {
 const std::vector<Registration>& Host::registrations() const { return state_->registrations; }
 
 Value Host::call(const std::string& excel_name, const std::vector<Value>& args) {
-  State& s = *state_;
+  HostState& s = *state_;
   auto found = s.callable.find(lower(excel_name));
   if (found == s.callable.end()) throw HostError("no registered function " + excel_name);
   const Registration* reg = &s.registrations[found->second.registration];

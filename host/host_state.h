@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/host.h"
+#include "host/value.h"
 #include "host/oper_codec.h"
 
 namespace xlhost {
@@ -22,7 +22,7 @@ namespace xlhost {
 // Excel's names (of functions, of sheets) ignore case: their lower-case form.
 std::string lower(std::string s);
 
-struct Host::State {
+struct HostState {
   struct Handout {
     std::string origin;
     codec::Blocks blocks;
@@ -61,7 +61,7 @@ struct Host::State {
   std::vector<codec::Region> returned;                      // bytes of the last result
   std::string returned_by;
 
-  ~State();
+  ~HostState();
 
   void record_breach(const std::string& what) {
     if (breach.empty()) breach = what;

@@ -15,7 +15,7 @@ using codec::Blocks;
 using codec::Region;
 
 // Each argument value and each argument's memory starts a block of its own.
-bool Host::State::in_arguments(const void* p) const {
+bool HostState::in_arguments(const void* p) const {
   if (!p) return false;
   for (const auto& block : argument_blocks) {
     if (p == block.get()) return true;
@@ -24,7 +24,7 @@ bool Host::State::in_arguments(const void* p) const {
 }
 
 // Verifies that the last result's bytes are what the add-in returned.
-void Host::State::verify_returned() {
+void HostState::verify_returned() {
   for (const Region& r : returned) {
     if (std::memcmp(r.at, r.bytes.data(), r.bytes.size()) != 0) {
       const std::string by = returned_by;
@@ -37,7 +37,7 @@ void Host::State::verify_returned() {
 }
 
 // After an entry returns: everything Excel handed out must be back.
-void Host::State::check_given_back(const std::string& what) {
+void HostState::check_given_back(const std::string& what) {
   if (handouts.empty()) return;
   std::string origins;
   for (const auto& h : handouts) {
@@ -50,7 +50,7 @@ void Host::State::check_given_back(const std::string& what) {
 }
 
 template <class Oper>
-void Host::State::hand_out(Oper& result, Blocks blocks, const std::string& origin) {
+void HostState::hand_out(Oper& result, Blocks blocks, const std::string& origin) {
   const void* memory = codec::memory_of(result);
   if (!memory) return;
   // As Excel does, the answer carries no xlbitXLFree: the bit is for values
@@ -60,14 +60,14 @@ void Host::State::hand_out(Oper& result, Blocks blocks, const std::string& origi
 }
 
 template <class Oper>
-void Host::State::hand_out_value(Oper& result, const Value& v, const std::string& origin) {
+void HostState::hand_out_value(Oper& result, const Value& v, const std::string& origin) {
   Blocks blocks;
   codec::fill(result, v, blocks);
   hand_out(result, std::move(blocks), origin);
 }
 
 template <class Oper>
-void Host::State::hand_out_ref(Oper& result, std::uintptr_t sheet,
+void HostState::hand_out_ref(Oper& result, std::uintptr_t sheet,
                                const std::vector<typename codec::Traits<Oper>::Ref>& areas,
                                const std::string& origin) {
   using MRef = typename codec::Traits<Oper>::MRef;
@@ -85,7 +85,7 @@ void Host::State::hand_out_ref(Oper& result, std::uintptr_t sheet,
 }
 
 template <class Oper>
-void Host::State::give_back(const Oper* op) {
+void HostState::give_back(const Oper* op) {
   if (in_arguments(op)) {
     record_breach("xlFree was given an argument that " + entry + " received from Excel and does not own");
     return;
@@ -110,7 +110,7 @@ void Host::State::give_back(const Oper* op) {
 // Copies what a worksheet function returned and checks it; memory marked
 // xlbitXLFree is Excel's to free now, xlbitDLLFree goes back to the add-in.
 template <class Oper>
-Value Host::State::take_result(void* raw, const std::string& what) {
+Value HostState::take_result(void* raw, const std::string& what) {
   if (!raw) {
     Value v = Value::error(xl::xlerrNum);
     v.null_result = true;
@@ -145,15 +145,15 @@ Value Host::State::take_result(void* raw, const std::string& what) {
 
 // For both layouts: the Excel functions (excel_functions.cpp) and call()
 // use these.
-template void Host::State::hand_out_value(xl::XLOPER&, const Value&, const std::string&);
-template void Host::State::hand_out_value(xl::XLOPER12&, const Value&, const std::string&);
-template void Host::State::hand_out_ref(xl::XLOPER&, std::uintptr_t, const std::vector<xl::XLREF>&,
+template void HostState::hand_out_value(xl::XLOPER&, const Value&, const std::string&);
+template void HostState::hand_out_value(xl::XLOPER12&, const Value&, const std::string&);
+template void HostState::hand_out_ref(xl::XLOPER&, std::uintptr_t, const std::vector<xl::XLREF>&,
                                         const std::string&);
-template void Host::State::hand_out_ref(xl::XLOPER12&, std::uintptr_t, const std::vector<xl::XLREF12>&,
+template void HostState::hand_out_ref(xl::XLOPER12&, std::uintptr_t, const std::vector<xl::XLREF12>&,
                                         const std::string&);
-template void Host::State::give_back(const xl::XLOPER*);
-template void Host::State::give_back(const xl::XLOPER12*);
-template Value Host::State::take_result<xl::XLOPER>(void*, const std::string&);
-template Value Host::State::take_result<xl::XLOPER12>(void*, const std::string&);
+template void HostState::give_back(const xl::XLOPER*);
+template void HostState::give_back(const xl::XLOPER12*);
+template Value HostState::take_result<xl::XLOPER>(void*, const std::string&);
+template Value HostState::take_result<xl::XLOPER12>(void*, const std::string&);
 
 }  // namespace xlhost

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "host/host.h"
+#include "host/value.h"
 #include "host/module_loader.h"
 
 namespace xlhost {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/host.h"
+#include "host/value.h"
 #include "host/module_loader.h"
 #include "platform/excel_abi.h"
 #include "xlkit/xl_types.h"

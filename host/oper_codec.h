@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/value.h"
 #include "xlkit/xl_types.h"
 
 namespace xlhost::codec {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "host/host.h"
+#include "host/value.h"
 
 namespace xlhost {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "host/host.h"
+#include "host/value.h"
 
 namespace xlhost {
 
