@@ -10,12 +10,9 @@ int action_number(const Oper* action) {
         return 0;
     }
     switch (action->xltype & xl::xltypeMask) {
-        case xl::xltypeNum:
-            return action->val.num == 1.0 ? 1 : 0;
-        case xl::xltypeInt:
-            return action->val.w;
-        default:
-            return 0;
+        case xl::xltypeNum: return action->val.num == 1.0 ? 1 : 0;
+        case xl::xltypeInt: return action->val.w;
+        default: return 0;
     }
 }
 

@@ -8,17 +8,13 @@
 
 namespace KORVEL {
 
-bool is_absent(const xlkit::XlfOper& argument) {
-    return argument.is_missing() || argument.is_nil();
-}
+bool is_absent(const xlkit::XlfOper& argument) { return argument.is_missing() || argument.is_nil(); }
 
 std::string text_or(const xlkit::XlfOper& argument, const std::string& absent_text) {
     return is_absent(argument) ? absent_text : xlkit::as_string(argument);
 }
 
-bool flag_or_false(const xlkit::XlfOper& argument) {
-    return is_absent(argument) ? false : xlkit::as_bool(argument);
-}
+bool flag_or_false(const xlkit::XlfOper& argument) { return is_absent(argument) ? false : xlkit::as_bool(argument); }
 
 int whole_number_or_minus_one(const xlkit::XlfOper& argument) {
     return is_absent(argument) ? -1 : truncate_to_int(xlkit::as_double(argument));

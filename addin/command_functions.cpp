@@ -17,7 +17,8 @@ bool changes_folder(const std::string& command) {
 
 std::string plot_current_dir(const xlkit::XlfOper& handle_arg) {
     const std::string handle = required_text(handle_arg, no_handle_error);
-    return with_plot(handle, plot_not_found_error, [](Plot& plot, const ResolvedHandle&) { return plot.get_current_dir(); });
+    return with_plot(handle, plot_not_found_error,
+                     [](Plot& plot, const ResolvedHandle&) { return plot.get_current_dir(); });
 }
 
 std::string plot_command(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& command_arg) {

@@ -35,8 +35,9 @@ std::string plot_label(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& n
 }
 
 // Up to six columns as inline data, or into a file in gnuplot's folder.
-std::string plot_vec(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& file_arg, const xlkit::XlfOper& vec1, const xlkit::XlfOper& vec2,
-                     const xlkit::XlfOper& vec3, const xlkit::XlfOper& vec4, const xlkit::XlfOper& vec5, const xlkit::XlfOper& vec6) {
+std::string plot_vec(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& file_arg, const xlkit::XlfOper& vec1,
+                     const xlkit::XlfOper& vec2, const xlkit::XlfOper& vec3, const xlkit::XlfOper& vec4,
+                     const xlkit::XlfOper& vec5, const xlkit::XlfOper& vec6) {
     const std::string handle = required_text(handle_arg, no_handle_error);
     const std::string file = text_or(file_arg, "");
     const std::vector<double> v1 = column_or_empty(vec1);
@@ -59,8 +60,7 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCommand_arrow(LPXLFOPER handle, LPXLFOPER
     return KORVEL::worksheet_frame(KORVEL::plot_arrow, handle, n, style);
 }
 
-XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCommand_label(LPXLFOPER handle, LPXLFOPER n, LPXLFOPER label,
-                                                     LPXLFOPER style) {
+XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCommand_label(LPXLFOPER handle, LPXLFOPER n, LPXLFOPER label, LPXLFOPER style) {
     return KORVEL::worksheet_frame(KORVEL::plot_label, handle, n, label, style);
 }
 

@@ -31,9 +31,9 @@ XlfRegistration plot_current_dir{XlfFuncDesc("xlPlotCurrentDir", "PlotCurrentDir
 XlfRegistration plot_command{XlfFuncDesc("xlPlotCommand", "PlotCommand", help::plot_command, help::category,
                                          {{"handle", help::handle_optional}, {"Command", help::command_command}})};
 
-XlfRegistration plot_command_arrow{XlfFuncDesc(
-    "xlPlotCommand_arrow", "PlotCommand_arrow", help::plot_command_arrow, help::category,
-    {{"handle", help::handle_optional}, {"N", help::arrow_n}, {"Style", help::arrow_style}})};
+XlfRegistration plot_command_arrow{
+    XlfFuncDesc("xlPlotCommand_arrow", "PlotCommand_arrow", help::plot_command_arrow, help::category,
+                {{"handle", help::handle_optional}, {"N", help::arrow_n}, {"Style", help::arrow_style}})};
 
 XlfRegistration plot_command_label{XlfFuncDesc("xlPlotCommand_label", "PlotCommand_label", help::plot_command_label,
                                                help::category,

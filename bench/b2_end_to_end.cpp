@@ -153,7 +153,6 @@ int main(int argc, char** argv) {
                "≤ 10%: " + verdict(s <= 0.10)});
     print_row({"wall time until the PlotVec call returned (includes waiting for gnuplot to read)",
                fixed(100 * median(call_share), 1) + "%", "-"});
-    print_row({"whole: calls until gnuplot closed the picture (" + fixed(median(total), 2) + " s here)", "100%",
-               "-"});
+    print_row({"whole: calls until gnuplot closed the picture (" + fixed(median(total), 2) + " s here)", "100%", "-"});
     return 0;
 }

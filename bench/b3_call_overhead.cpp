@@ -17,7 +17,6 @@
 
 using namespace korvel_bench;
 
-
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
     const std::string sink = shell_quoted(sibling_program("korvel-bench-sink"));
@@ -36,8 +35,8 @@ int main(int argc, char** argv) {
                            std::fprintf(pipe, "%s\n", line.c_str());
                            std::fflush(pipe);
                        }};
-    const std::vector<double> through = median_seconds(
-        {{"PlotCommand", [&] { book.host().call("PlotCommand", args); }}, bare}, options, 0.02);
+    const std::vector<double> through =
+        median_seconds({{"PlotCommand", [&] { book.host().call("PlotCommand", args); }}, bare}, options, 0.02);
     book.host().check();
 
     // Then the add-in's entry point called as Excel calls it, without the
@@ -75,8 +74,8 @@ int main(int argc, char** argv) {
                "≤ 3×: " + verdict(direct <= 3.0)});
     print_row({"the same write with SIGPIPE blocked and restored around it (the floor of a signal-safe write)",
                times(direct_t[2] / direct_t[1]), "-"});
-    print_row({"bare fprintf + fflush into the same kind of pipe (" + fixed(through[1] * 1e6, 2) + " µs here)", "1×",
-               "-"});
+    print_row(
+        {"bare fprintf + fflush into the same kind of pipe (" + fixed(through[1] * 1e6, 2) + " µs here)", "1×", "-"});
     ::pclose(pipe);
     return 0;
 }

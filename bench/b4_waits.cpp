@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
         KORVEL::Plot plot;
         const std::vector<std::string> hundred = variable_names(100);
         std::string define;
-        for (std::size_t i = 0; i < hundred.size(); ++i) define += hundred[i] + " = " + std::to_string(i + 1) + " * 0.5; ";
+        for (std::size_t i = 0; i < hundred.size(); ++i)
+            define += hundred[i] + " = " + std::to_string(i + 1) + " * 0.5; ";
         plot.command(define.c_str());
         plot.get_value_double("v1");  // gnuplot is up
         for (const int count : {1, 10, 100}) {
@@ -105,8 +106,8 @@ int main(int argc, char** argv) {
             const double ratio = query.median / bare.median;
             const bool met = right && sleeps == 0 && ratio <= 3.0 && (count > 1 || query.median <= 0.001);
             all_met = all_met && met;
-            print_row({"get_value_double, " + std::to_string(count) + " name" + (count > 1 ? "s" : ""), ms(query.median),
-                       ms(query.p90), ms(bare.median), times(ratio), std::to_string(sleeps),
+            print_row({"get_value_double, " + std::to_string(count) + " name" + (count > 1 ? "s" : ""),
+                       ms(query.median), ms(query.p90), ms(bare.median), times(ratio), std::to_string(sleeps),
                        verdict(met) + (right ? "" : ", wrong answer")});
         }
     }
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
         const SleepCount before = sleeps_so_far();
         std::vector<std::string> handles = fresh_plots(0);
         int next = 0;
-        const Spread first_dir = spread_of(plots, [&] { book.checked_call("PlotCurrentDir", {text(handles[next++])}); });
+        const Spread first_dir =
+            spread_of(plots, [&] { book.checked_call("PlotCurrentDir", {text(handles[next++])}); });
         std::vector<std::string> more = fresh_plots(plots);
         next = 0;
         const Spread vec = spread_of(plots, [&] {
@@ -138,8 +140,8 @@ int main(int argc, char** argv) {
         const long sleeps = sleeps_so_far().calls - before.calls;
         const bool met = sleeps == 0 && first_dir.median <= 0.003 && vec.median <= 0.003;
         all_met = all_met && met;
-        print_row({"PlotCurrentDir, first call", ms(first_dir.median), ms(first_dir.p90), "", "", std::to_string(sleeps),
-                   verdict(met)});
+        print_row({"PlotCurrentDir, first call", ms(first_dir.median), ms(first_dir.p90), "", "",
+                   std::to_string(sleeps), verdict(met)});
         print_row({"PlotVec into a file, folder unknown", ms(vec.median), ms(vec.p90), "", "", "", verdict(met)});
         for (const std::string& h : handles) book.checked_call("PlotRemove", {text(h)});
         for (const std::string& h : more) book.checked_call("PlotRemove", {text(h)});

@@ -123,9 +123,7 @@ long long run_child(const std::string& mode, std::size_t rows) {
     return growth;
 }
 
-std::string mib(double bytes) {
-    return fixed(bytes / (1024.0 * 1024.0), 1) + " MiB";
-}
+std::string mib(double bytes) { return fixed(bytes / (1024.0 * 1024.0), 1) + " MiB"; }
 
 }  // namespace
 
@@ -151,15 +149,13 @@ int main(int argc, char** argv) {
     const double slack = 2.0 * 1024 * 1024;
     const double direct_copies = static_cast<double>(direct) / numbers_bytes;
     const double through_copies = (static_cast<double>(through) - excel_bytes) / numbers_bytes;
-    print_header("B5 memory: PlotVec of 6 × " + std::to_string(rows) + " rows; the numbers are " +
-                     mib(numbers_bytes) + ", Excel's arguments " + mib(excel_bytes) +
-                     " (target: ≤ 1 extra copy of the numbers)",
+    print_header("B5 memory: PlotVec of 6 × " + std::to_string(rows) + " rows; the numbers are " + mib(numbers_bytes) +
+                     ", Excel's arguments " + mib(excel_bytes) + " (target: ≤ 1 extra copy of the numbers)",
                  {"case", "peak growth", "extra copies of the numbers", "target"});
     print_row({"xlPlotVec called as Excel calls it", mib(static_cast<double>(direct)), fixed(direct_copies, 2),
                "≤ 1: " + verdict(static_cast<double>(direct) <= numbers_bytes + slack)});
-    print_row({"through the emulator, less the Excel arguments it builds", mib(static_cast<double>(through)) +
-                                                                               " − " + mib(excel_bytes),
-               fixed(through_copies, 2),
+    print_row({"through the emulator, less the Excel arguments it builds",
+               mib(static_cast<double>(through)) + " − " + mib(excel_bytes), fixed(through_copies, 2),
                "≤ 1: " + verdict(static_cast<double>(through) - excel_bytes <= numbers_bytes + slack)});
     return 0;
 }

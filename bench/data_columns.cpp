@@ -26,9 +26,7 @@ Columns random_columns(std::size_t used, std::size_t rows, Spread spread, std::u
     return columns;
 }
 
-const char* c_format(double value) {
-    return value != 0 && std::fabs(value) < 0.001 ? "%e " : "%f ";
-}
+const char* c_format(double value) { return value != 0 && std::fabs(value) < 0.001 ? "%e " : "%f "; }
 
 std::string printf_block(const Columns& columns) {
     std::string block;

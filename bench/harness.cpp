@@ -12,9 +12,7 @@
 
 namespace korvel_bench {
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double thread_cpu_seconds() {
     timespec t{};
@@ -94,13 +92,9 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
-std::string times(double ratio) {
-    return fixed(ratio, ratio < 10 ? 2 : 1) + "×";
-}
+std::string times(double ratio) { return fixed(ratio, ratio < 10 ? 2 : 1) + "×"; }
 
-std::string verdict(bool met) {
-    return met ? "met" : "MISSED";
-}
+std::string verdict(bool met) { return met ? "met" : "MISSED"; }
 
 void print_header(const std::string& title, const std::vector<std::string>& columns) {
     std::cout << "\n### " << title << "\n\n";

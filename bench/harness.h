@@ -23,8 +23,8 @@ double seconds_since(Clock::time_point start);
 double thread_cpu_seconds();
 
 struct Options {
-    bool quick = false;       // smoke run: tiny sizes, one round
-    double budget = 2.0;      // seconds of timing per comparison
+    bool quick = false;   // smoke run: tiny sizes, one round
+    double budget = 2.0;  // seconds of timing per comparison
 };
 
 // Reads --quick and --budget=SECONDS; exits with a usage text on anything else.
@@ -39,8 +39,7 @@ struct Case {
 // returns the median seconds of one run of each case, in the order given.
 // One warm-up run of each case decides how many runs make one sample (a
 // sample lasts at least min_sample seconds) and how many rounds fit the budget.
-std::vector<double> median_seconds(const std::vector<Case>& cases, const Options& options,
-                                   double min_sample = 0.005);
+std::vector<double> median_seconds(const std::vector<Case>& cases, const Options& options, double min_sample = 0.005);
 
 // Text helpers for the result tables.
 std::string fixed(double value, int decimals);

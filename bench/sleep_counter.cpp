@@ -35,9 +35,7 @@ Fn real(const char* name) {
 
 namespace korvel_bench {
 
-SleepCount sleeps_so_far() {
-    return {calls.load(), static_cast<double>(requested_ns.load()) * 1e-9};
-}
+SleepCount sleeps_so_far() { return {calls.load(), static_cast<double>(requested_ns.load()) * 1e-9}; }
 
 }  // namespace korvel_bench
 

@@ -14,9 +14,7 @@ std::string coordinate_text(double value, const char* mouse_variable) {
     return value == no_value_number ? std::string(mouse_variable) : to_text(value);
 }
 
-std::string tag_text(int n) {
-    return n > 0 ? to_text(n) + " " : std::string();
-}
+std::string tag_text(int n) { return n > 0 ? to_text(n) + " " : std::string(); }
 
 }  // namespace
 

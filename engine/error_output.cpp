@@ -91,9 +91,7 @@ std::string ErrorOutput::last_line(const std::string& skip) const {
     return std::string();
 }
 
-std::string ErrorOutput::unread() const {
-    return tail_.substr(unread_from_);
-}
+std::string ErrorOutput::unread() const { return tail_.substr(unread_from_); }
 
 std::string ErrorOutput::take_unread() {
     std::string text = tail_.substr(unread_from_);

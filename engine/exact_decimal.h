@@ -75,9 +75,7 @@ inline Binary binary_of(std::uint64_t bits) {
 }
 
 // Bit i of w.
-inline bool bit(const Wide& w, int i) {
-    return ((i < 64 ? w.low >> i : w.high >> (i - 64)) & 1) != 0;
-}
+inline bool bit(const Wide& w, int i) { return ((i < 64 ? w.low >> i : w.high >> (i - 64)) & 1) != 0; }
 
 // Whether any of the bits below i of w is set (1 <= i < 128).
 inline bool any_below(const Wide& w, int i) {

@@ -46,9 +46,7 @@ constexpr std::uint64_t seven_digits = 10000000;
 
 // floor(log10(2^e)) for e in the fast range (negative): 78913 / 2^18 is
 // log10(2) to about 10^-6, close enough that the floor is exact there.
-int floor_log10_of_power_of_two(int e) {
-    return -((-e * 78913 + (1 << 18) - 1) >> 18);
-}
+int floor_log10_of_power_of_two(int e) { return -((-e * 78913 + (1 << 18) - 1) >> 18); }
 
 }  // namespace
 

@@ -80,7 +80,8 @@ void reap_ended_kept_gnuplots() {
 }
 
 GnuplotProcess::GnuplotProcess(bool keep)
-    : keep_(keep), folder_(platform::make_private_folder(get_path_temp(), "plot-")),
+    : keep_(keep),
+      folder_(platform::make_private_folder(get_path_temp(), "plot-")),
       errors_(folder_.empty() ? std::string() : folder_ + "gnuplot-stderr.txt") {
     reap_ended_kept_gnuplots();
     const platform::GnuplotCommand command = platform::locate_gnuplot(get_path_exe());
@@ -109,9 +110,7 @@ GnuplotProcess::~GnuplotProcess() {
     remove_folder(folder_);
 }
 
-std::FILE* GnuplotProcess::input() {
-    return child_ ? child_->input() : nullptr;
-}
+std::FILE* GnuplotProcess::input() { return child_ ? child_->input() : nullptr; }
 
 void GnuplotProcess::send(const char* data, std::size_t size) {
     if (!child_) {

@@ -94,11 +94,10 @@ public:
 
     // Arrow n (a new one for n <= 0) from (x1,y1) to (x2,y2); no_value_number
     // stands for the marked mouse points.
-    Plot& command_arrow(const int& n, const char* style, const double& x1, const double& y1,
-                        const double& x2, const double& y2);
+    Plot& command_arrow(const int& n, const char* style, const double& x1, const double& y1, const double& x2,
+                        const double& y2);
     // Label n (a new one for n <= 0) at (x,y).
-    Plot& command_label(const char* label, const int& n, const char* style, const double& x,
-                        const double& y);
+    Plot& command_label(const char* label, const int& n, const char* style, const double& x, const double& y);
     // Up to six columns as inline data (null or empty file) or into a data file
     // in gnuplot's working folder.
     Plot& plot_Vectors(const char* file, const std::vector<double>& vec1, const std::vector<double>& vec2,

@@ -17,12 +17,8 @@ ErrorOutput& caught_up(GnuplotProcess& process) {
 
 }  // namespace
 
-std::string Plot::messages() {
-    return process ? caught_up(*process).take_unread() : std::string();
-}
+std::string Plot::messages() { return process ? caught_up(*process).take_unread() : std::string(); }
 
-std::string Plot::peek_messages() {
-    return process ? caught_up(*process).unread() : std::string();
-}
+std::string Plot::peek_messages() { return process ? caught_up(*process).unread() : std::string(); }
 
 }  // namespace KORVEL

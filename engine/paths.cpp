@@ -24,29 +24,17 @@ std::string& path_temp() {
 
 }  // namespace
 
-void set_path_exe(const std::string& path) {
-    path_exe() = path;
-}
+void set_path_exe(const std::string& path) { path_exe() = path; }
 
-std::string get_path_exe() {
-    return path_exe();
-}
+std::string get_path_exe() { return path_exe(); }
 
-void set_path_temp(const std::string& folder) {
-    path_temp() = folder;
-}
+void set_path_temp(const std::string& folder) { path_temp() = folder; }
 
-std::string get_path_temp() {
-    return path_temp();
-}
+std::string get_path_temp() { return path_temp(); }
 
-int get_version() {
-    return 1;
-}
+int get_version() { return 1; }
 
-std::string mouse_script_path() {
-    return get_path_temp() + "mouse_keep_1.gnu";
-}
+std::string mouse_script_path() { return get_path_temp() + "mouse_keep_1.gnu"; }
 
 int initialize_at_load() {
     path_temp() = platform::system_temp_folder();

@@ -16,8 +16,8 @@ Plot::Plot(const bool& keep, const int& width, const int& height)
     send_line(process.get(), "set output");
     // The terminal line and the bind line leave in one write, as they did
     // when the terminal line waited in the stream for the bind line's flush.
-    send_line(process.get(), "set terminal wxt 0 size " + to_text(width) + "," + to_text(height) +
-                                 "\nbind 5 load " + gnuplot_string_literal(mouse_script_path()));
+    send_line(process.get(), "set terminal wxt 0 size " + to_text(width) + "," + to_text(height) + "\nbind 5 load " +
+                                 gnuplot_string_literal(mouse_script_path()));
     send_line(process.get(), "set key box lt rgb \"black\" lw 1");
 }
 
@@ -34,9 +34,7 @@ FILE* Plot::get_FILE() {
     return pipe;
 }
 
-std::string Plot::end_reason() {
-    return process ? process->end_reason() : std::string();
-}
+std::string Plot::end_reason() { return process ? process->end_reason() : std::string(); }
 
 Plot& Plot::command(const char* text) {
     send_line(process.get(), text_or_empty(text));

@@ -38,8 +38,7 @@ void write_rows(RowSink sink, void* context, const std::vector<double>* const* c
     sink(context, buffer, static_cast<std::size_t>(at - buffer));
 }
 
-void write_rows(std::FILE* out, const std::vector<double>* const* columns, std::size_t column_count,
-                std::size_t rows) {
+void write_rows(std::FILE* out, const std::vector<double>* const* columns, std::size_t column_count, std::size_t rows) {
     const RowSink to_file = [](void* file, const char* data, std::size_t size) {
         std::fwrite(data, 1, size, static_cast<std::FILE*>(file));
     };

@@ -18,8 +18,7 @@ void write_rows(RowSink sink, void* context, const std::vector<double>* const* c
                 std::size_t rows);
 
 // The same rows written to out; no flush.
-void write_rows(std::FILE* out, const std::vector<double>* const* columns, std::size_t column_count,
-                std::size_t rows);
+void write_rows(std::FILE* out, const std::vector<double>* const* columns, std::size_t column_count, std::size_t rows);
 
 }  // namespace KORVEL
 

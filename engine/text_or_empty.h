@@ -6,9 +6,7 @@
 namespace KORVEL {
 
 // The C text, or the empty text for a null pointer.
-inline std::string text_or_empty(const char* text) {
-    return text != nullptr ? std::string(text) : std::string();
-}
+inline std::string text_or_empty(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
 }  // namespace KORVEL
 

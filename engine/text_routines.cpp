@@ -68,31 +68,27 @@ std::string to_text(int number) {
     return std::to_string(number);
 }
 
-std::string to_text(double number) {
-    return number_text(number);
-}
+std::string to_text(double number) { return number_text(number); }
 
 std::string escape_double_quoted(const std::string& text) {
     std::string escaped;
     escaped.reserve(text.size() + 8);
     for (const char c : text) {
         switch (c) {
-        case '\\': escaped += "\\\\"; break;
-        case '"': escaped += "\\\""; break;
-        // gnuplot runs a backquoted text inside double quotes as a shell
-        // command; escaped, it is a plain backquote.
-        case '`': escaped += "\\`"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        default: escaped += c; break;
+            case '\\': escaped += "\\\\"; break;
+            case '"': escaped += "\\\""; break;
+            // gnuplot runs a backquoted text inside double quotes as a shell
+            // command; escaped, it is a plain backquote.
+            case '`': escaped += "\\`"; break;
+            case '\n': escaped += "\\n"; break;
+            case '\r': escaped += "\\r"; break;
+            default: escaped += c; break;
         }
     }
     return escaped;
 }
 
-std::string escape_single_quoted(const std::string& text) {
-    return replace_all(text, "'", "''");
-}
+std::string escape_single_quoted(const std::string& text) { return replace_all(text, "'", "''"); }
 
 std::string gnuplot_string_literal(const std::string& text) {
     if (text.find_first_of("\r\n") == std::string::npos) {

@@ -29,9 +29,7 @@ double sane(double seconds) {
 
 }  // namespace
 
-const TimeLimits& time_limits() {
-    return limits();
-}
+const TimeLimits& time_limits() { return limits(); }
 
 void set_time_limits(double close_seconds, double write_seconds, double answer_seconds) {
     limits() = TimeLimits{sane(close_seconds), sane(write_seconds), sane(answer_seconds)};

@@ -41,9 +41,9 @@ inline constexpr char exit_status_reason[] = "exit status ";  // + the status
 // The registry's.
 inline constexpr char create_failed_error[] = "#Err: Can't create new Plot";  // + ": " and the reason, if known
 inline constexpr char no_plot_for_handle_error[] = "#Err: Plot does not exist for handle: ";  // + the handle
-inline constexpr char handle_format_error[] = "#Err: not correct format: ";                 // + the handle
-inline constexpr char handle_version_error[] = "#Err: can't find version in handle: ";      // + the handle
-inline constexpr char gnuplot_ended_error[] = "#Err: gnuplot has ended: ";                  // + the reason
+inline constexpr char handle_format_error[] = "#Err: not correct format: ";                   // + the handle
+inline constexpr char handle_version_error[] = "#Err: can't find version in handle: ";        // + the handle
+inline constexpr char gnuplot_ended_error[] = "#Err: gnuplot has ended: ";                    // + the reason
 // Returned, not thrown, for a plot whose gnuplot never started.
 inline constexpr char pipe_missing_text[] = "#Err: Plot proble NULL pointer";
 inline constexpr char not_reading_error[] = "#Err: gnuplot does not read its input";

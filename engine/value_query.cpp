@@ -83,8 +83,8 @@ std::vector<std::string> value_query_lines(const std::string& exchange_path, con
     if (names.size() == 1) {
         // One name: the expression itself is shorter than a function for it.
         const std::string quoted = "\"" + escape_double_quoted(text_or_empty(names[0])) + "\"";
-        lines.push_back(print_to + "print exists(" + quoted + ")?sprintf(\"" + with_index(answer, 1) + "\",value(" + quoted +
-                        ")):\"" + marker + "1:" + no_value_text + "\"");
+        lines.push_back(print_to + "print exists(" + quoted + ")?sprintf(\"" + with_index(answer, 1) + "\",value(" +
+                        quoted + ")):\"" + marker + "1:" + no_value_text + "\"");
     } else {
         lines.push_back(print_to + "_korvel(n,i)=exists(n)?sprintf(\"" + answer + "\",i,value(n)):sprintf(\"" + marker +
                         "%d:" + no_value_text + "\",i)");
@@ -105,7 +105,8 @@ std::optional<Answers> parse_answers(const std::string& text, std::size_t count,
     std::string body;
     if (text == end) {
         body.clear();
-    } else if (text.size() > end.size() && text.compare(text.size() - end.size() - 1, std::string::npos, "\n" + end) == 0) {
+    } else if (text.size() > end.size() &&
+               text.compare(text.size() - end.size() - 1, std::string::npos, "\n" + end) == 0) {
         body = text.substr(0, text.size() - end.size());
     } else {
         return std::nullopt;
@@ -164,9 +165,9 @@ std::vector<std::string> ask_gnuplot(GnuplotProcess& process, const std::vector<
     if (process.last_send_stalled()) {
         return missing;  // the lines did not all get through; no answer can come
     }
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(time_limits().answer_seconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(time_limits().answer_seconds));
     // gnuplot usually answers within a millisecond, sooner than a sleeping
     // waiter would be woken again: look at the file without sleeping for
     // that long, then sleep on the folder watch until the file is written.
@@ -217,8 +218,6 @@ std::vector<double> Plot::get_value_double(const std::vector<const char*>& names
     return numbers;
 }
 
-double Plot::get_value_double(const char* name) {
-    return get_value_double(std::vector<const char*>{name}).front();
-}
+double Plot::get_value_double(const char* name) { return get_value_double(std::vector<const char*>{name}).front(); }
 
 }  // namespace KORVEL

@@ -69,8 +69,9 @@ void draw_pictures(KORVEL::Plot& plot, const Curves& c) {
     plot.command_label("first minimum", 1, "left tc rgb 'red'", 3.05, 0.95);
     plot.command("set output 'data.png'");
     plot.command("set title 'A data file in gnuplot''s working folder'");
-    plot.command("plot 'damped.dat' using 1:2:3 with yerrorbars pt 7 title 'damped.dat', "
-                 "exp(-x/4)*cos(2*x) with lines dt 2 title 'model'");
+    plot.command(
+        "plot 'damped.dat' using 1:2:3 with yerrorbars pt 7 title 'damped.dat', "
+        "exp(-x/4)*cos(2*x) with lines dt 2 title 'model'");
     plot.command("set output");
 }
 

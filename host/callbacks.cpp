@@ -17,19 +17,19 @@ WizardProbe wizard = nullptr;
 
 // Installs the Host's handlers; null handlers make every callback fail.
 XLL_EXPORT void xlhost_install(Dispatch12 d12, Dispatch4 d4, WizardProbe w) {
-  dispatch12 = d12;
-  dispatch4 = d4;
-  wizard = w;
+    dispatch12 = d12;
+    dispatch4 = d4;
+    wizard = w;
 }
 
 #if defined(XLHOST_WITH_CALLBACK12)
 XLL_EXPORT int XLL_STDCALL MdCallBack12(int xlfn, int count, xl::XLOPER12** args, xl::XLOPER12* result) {
-  return dispatch12 ? dispatch12(xlfn, count, args, result) : xl::xlretFailed;
+    return dispatch12 ? dispatch12(xlfn, count, args, result) : xl::xlretFailed;
 }
 #endif
 
 XLL_EXPORT int XLL_STDCALL Excel4v(int xlfn, xl::XLOPER* result, int count, xl::XLOPER** args) {
-  return dispatch4 ? dispatch4(xlfn, result, count, args) : xl::xlretFailed;
+    return dispatch4 ? dispatch4(xlfn, result, count, args) : xl::xlretFailed;
 }
 
 // Non-zero while the emulated function wizard is open.

@@ -24,24 +24,24 @@ struct Traits;
 
 template <>
 struct Traits<xl::XLOPER> {
-  using Char = char;
-  using Ref = xl::XLREF;
-  using MRef = xl::XLMREF;
-  static constexpr std::size_t max_length = xl::max_text_length4;
-  static constexpr long long max_rows = 0xFFFF;
-  static constexpr long long max_columns = 0xFFFF;
-  static constexpr const char* name = "XLOPER";
+    using Char = char;
+    using Ref = xl::XLREF;
+    using MRef = xl::XLMREF;
+    static constexpr std::size_t max_length = xl::max_text_length4;
+    static constexpr long long max_rows = 0xFFFF;
+    static constexpr long long max_columns = 0xFFFF;
+    static constexpr const char* name = "XLOPER";
 };
 
 template <>
 struct Traits<xl::XLOPER12> {
-  using Char = xl::XCHAR;
-  using Ref = xl::XLREF12;
-  using MRef = xl::XLMREF12;
-  static constexpr std::size_t max_length = xl::max_text_length12;
-  static constexpr long long max_rows = 1048576;
-  static constexpr long long max_columns = 16384;
-  static constexpr const char* name = "XLOPER12";
+    using Char = xl::XCHAR;
+    using Ref = xl::XLREF12;
+    using MRef = xl::XLMREF12;
+    static constexpr std::size_t max_length = xl::max_text_length12;
+    static constexpr long long max_rows = 1048576;
+    static constexpr long long max_columns = 16384;
+    static constexpr const char* name = "XLOPER12";
 };
 
 // Memory the emulator owns: blocks freed together.
@@ -96,8 +96,8 @@ Value decode(const Oper& op, const CellReader& cells, std::uintptr_t current_she
 
 // The bytes of a region of memory, to compare later.
 struct Region {
-  const unsigned char* at;
-  std::vector<unsigned char> bytes;
+    const unsigned char* at;
+    std::vector<unsigned char> bytes;
 };
 
 // Records every byte a well-formed value consists of.

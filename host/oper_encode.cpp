@@ -11,80 +11,80 @@ namespace {
 
 template <class Oper, class Units>
 void write_counted(Oper& op, unsigned char* at, const Units& units) {
-  auto* chars = reinterpret_cast<typename Traits<Oper>::Char*>(at);
-  chars[0] = static_cast<typename Traits<Oper>::Char>(units.size());
-  std::memcpy(chars + 1, units.data(), units.size() * sizeof(chars[0]));
-  op.xltype = xl::xltypeStr;
-  op.val.str = chars;
+    auto* chars = reinterpret_cast<typename Traits<Oper>::Char*>(at);
+    chars[0] = static_cast<typename Traits<Oper>::Char>(units.size());
+    std::memcpy(chars + 1, units.data(), units.size() * sizeof(chars[0]));
+    op.xltype = xl::xltypeStr;
+    op.val.str = chars;
 }
 
 template <class Oper>
 void fill_scalar(Oper& op, const Value& v) {
-  switch (v.kind) {
-    case Value::Kind::missing: op.xltype = xl::xltypeMissing; break;
-    case Value::Kind::nil: op.xltype = xl::xltypeNil; break;
-    case Value::Kind::number:
-      op.xltype = xl::xltypeNum;
-      op.val.num = v.number_value;
-      break;
-    case Value::Kind::boolean:
-      op.xltype = xl::xltypeBool;
-      op.val.xbool = v.bool_value ? 1 : 0;
-      break;
-    case Value::Kind::error:
-      op.xltype = xl::xltypeErr;
-      op.val.err = static_cast<decltype(op.val.err)>(v.error_code);
-      break;
-    default: throw HostError("not a scalar value");
-  }
+    switch (v.kind) {
+        case Value::Kind::missing: op.xltype = xl::xltypeMissing; break;
+        case Value::Kind::nil: op.xltype = xl::xltypeNil; break;
+        case Value::Kind::number:
+            op.xltype = xl::xltypeNum;
+            op.val.num = v.number_value;
+            break;
+        case Value::Kind::boolean:
+            op.xltype = xl::xltypeBool;
+            op.val.xbool = v.bool_value ? 1 : 0;
+            break;
+        case Value::Kind::error:
+            op.xltype = xl::xltypeErr;
+            op.val.err = static_cast<decltype(op.val.err)>(v.error_code);
+            break;
+        default: throw HostError("not a scalar value");
+    }
 }
 
 }  // namespace
 
 template <class Oper>
 void fill(Oper& op, const Value& v, Blocks& blocks) {
-  op = Oper{};
-  if (v.kind == Value::Kind::text) {
-    const auto units = text_units(&op, v.text_value);
-    write_counted(op, allocate(blocks, counted_bytes<Oper>(units.size())), units);
-    return;
-  }
-  if (v.kind != Value::Kind::array) return fill_scalar(op, v);
-  if (static_cast<long long>(v.rows) > Traits<Oper>::max_rows ||
-      static_cast<long long>(v.columns) > Traits<Oper>::max_columns) {
-    throw HostError("an array of " + std::to_string(v.rows) + " x " + std::to_string(v.columns) +
-                    " cells does not fit an " + Traits<Oper>::name);
-  }
-  const std::size_t n = v.rows * v.columns;
-  using Units = decltype(text_units(&op, std::string()));
-  std::vector<Units> texts(v.cells.empty() ? 0 : n);
-  std::size_t text_bytes = 0;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (v.cells[i].kind == Value::Kind::array) throw HostError("an array cell cannot be an array");
-    if (v.cells[i].kind == Value::Kind::text) {
-      texts[i] = text_units(&op, v.cells[i].text_value);
-      text_bytes += (counted_bytes<Oper>(texts[i].size()) + 7) / 8 * 8;
+    op = Oper{};
+    if (v.kind == Value::Kind::text) {
+        const auto units = text_units(&op, v.text_value);
+        write_counted(op, allocate(blocks, counted_bytes<Oper>(units.size())), units);
+        return;
     }
-  }
-  unsigned char* block = allocate(blocks, n * sizeof(Oper) + text_bytes);
-  auto* cells = reinterpret_cast<Oper*>(block);
-  unsigned char* strings = block + n * sizeof(Oper);
-  for (std::size_t i = 0; i < n; ++i) {
-    Oper& cell = cells[i];
-    if (v.cells.empty()) {
-      cell.xltype = xl::xltypeNum;
-      cell.val.num = v.numbers[i];
-    } else if (v.cells[i].kind == Value::Kind::text) {
-      write_counted(cell, strings, texts[i]);
-      strings += (counted_bytes<Oper>(texts[i].size()) + 7) / 8 * 8;
-    } else {
-      fill_scalar(cell, v.cells[i]);
+    if (v.kind != Value::Kind::array) return fill_scalar(op, v);
+    if (static_cast<long long>(v.rows) > Traits<Oper>::max_rows ||
+        static_cast<long long>(v.columns) > Traits<Oper>::max_columns) {
+        throw HostError("an array of " + std::to_string(v.rows) + " x " + std::to_string(v.columns) +
+                        " cells does not fit an " + Traits<Oper>::name);
     }
-  }
-  op.xltype = xl::xltypeMulti;
-  op.val.array.lparray = cells;
-  op.val.array.rows = static_cast<decltype(op.val.array.rows)>(v.rows);
-  op.val.array.columns = static_cast<decltype(op.val.array.columns)>(v.columns);
+    const std::size_t n = v.rows * v.columns;
+    using Units = decltype(text_units(&op, std::string()));
+    std::vector<Units> texts(v.cells.empty() ? 0 : n);
+    std::size_t text_bytes = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (v.cells[i].kind == Value::Kind::array) throw HostError("an array cell cannot be an array");
+        if (v.cells[i].kind == Value::Kind::text) {
+            texts[i] = text_units(&op, v.cells[i].text_value);
+            text_bytes += (counted_bytes<Oper>(texts[i].size()) + 7) / 8 * 8;
+        }
+    }
+    unsigned char* block = allocate(blocks, n * sizeof(Oper) + text_bytes);
+    auto* cells = reinterpret_cast<Oper*>(block);
+    unsigned char* strings = block + n * sizeof(Oper);
+    for (std::size_t i = 0; i < n; ++i) {
+        Oper& cell = cells[i];
+        if (v.cells.empty()) {
+            cell.xltype = xl::xltypeNum;
+            cell.val.num = v.numbers[i];
+        } else if (v.cells[i].kind == Value::Kind::text) {
+            write_counted(cell, strings, texts[i]);
+            strings += (counted_bytes<Oper>(texts[i].size()) + 7) / 8 * 8;
+        } else {
+            fill_scalar(cell, v.cells[i]);
+        }
+    }
+    op.xltype = xl::xltypeMulti;
+    op.val.array.lparray = cells;
+    op.val.array.rows = static_cast<decltype(op.val.array.rows)>(v.rows);
+    op.val.array.columns = static_cast<decltype(op.val.array.columns)>(v.columns);
 }
 
 template void fill(xl::XLOPER&, const Value&, Blocks&);

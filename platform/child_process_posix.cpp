@@ -21,7 +21,7 @@ namespace KORVEL::platform {
 
 struct ChildProcess::State {
     pid_t pid = -1;
-    int pidfd = -1;         // -1 where the kernel has no pidfd_open
+    int pidfd = -1;  // -1 where the kernel has no pidfd_open
     std::FILE* in = nullptr;
     std::optional<ChildExit> exit;
     bool input_ready = false;  // the last ended() saw room for PIPE_BUF bytes
@@ -158,8 +158,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& command_lin
 
     const char* argv[] = {"sh", "-c", command_line.c_str(), nullptr};
     pid_t pid = -1;
-    const int spawned =
-        ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ);
+    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(pipe_fds[0]);
@@ -184,13 +183,9 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& command_lin
     return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(state)));
 }
 
-std::FILE* ChildProcess::input() {
-    return state_->in;
-}
+std::FILE* ChildProcess::input() { return state_->in; }
 
-long ChildProcess::id() const {
-    return static_cast<long>(state_->pid);
-}
+long ChildProcess::id() const { return static_cast<long>(state_->pid); }
 
 std::optional<ChildExit> ChildProcess::ended() {
     State& s = *state_;
@@ -221,48 +216,50 @@ WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stal
     // two system calls, as much as the write of a command line itself. A
     // SIGPIPE needs taking away only after a write failed with EPIPE.
     bool broken = false;
-    quietly_reported([&] {
-        std::fflush(s.in);
-        broken = std::ferror(s.in) != 0;  // a caller's bytes met a closed pipe
-        auto deadline = Clock::now() + bound;
-        while (size > 0) {
-            if (!s.input_ready) {
-                bool gone = false;
-                const int timeout = s.stalled ? 0 : milliseconds_until(deadline);
-                const short revents = poll_input(s, timeout, gone);
-                if ((revents & (POLLERR | POLLHUP)) != 0 || (gone && reap(s, false))) {
-                    outcome = WriteOutcome::ended;
-                    return;
-                }
-                if ((revents & POLLOUT) == 0) {
-                    if (s.stalled || Clock::now() >= deadline) {
-                        s.stalled = true;
-                        outcome = WriteOutcome::stalled;
+    quietly_reported(
+        [&] {
+            std::fflush(s.in);
+            broken = std::ferror(s.in) != 0;  // a caller's bytes met a closed pipe
+            auto deadline = Clock::now() + bound;
+            while (size > 0) {
+                if (!s.input_ready) {
+                    bool gone = false;
+                    const int timeout = s.stalled ? 0 : milliseconds_until(deadline);
+                    const short revents = poll_input(s, timeout, gone);
+                    if ((revents & (POLLERR | POLLHUP)) != 0 || (gone && reap(s, false))) {
+                        outcome = WriteOutcome::ended;
                         return;
                     }
-                    continue;  // the child ended, and its pipe still has a reader
+                    if ((revents & POLLOUT) == 0) {
+                        if (s.stalled || Clock::now() >= deadline) {
+                            s.stalled = true;
+                            outcome = WriteOutcome::stalled;
+                            return;
+                        }
+                        continue;  // the child ended, and its pipe still has a reader
+                    }
                 }
-            }
-            s.input_ready = false;
-            s.stalled = false;
-            // At most PIPE_BUF bytes after the poll saw room: such a write
-            // never blocks, although the descriptor is a blocking one (which
-            // callers' own writes through input() rely on).
-            const std::size_t chunk = size < PIPE_BUF ? size : PIPE_BUF;
-            const ssize_t n = ::write(fd, data, chunk);
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN) {
-                    continue;
+                s.input_ready = false;
+                s.stalled = false;
+                // At most PIPE_BUF bytes after the poll saw room: such a write
+                // never blocks, although the descriptor is a blocking one (which
+                // callers' own writes through input() rely on).
+                const std::size_t chunk = size < PIPE_BUF ? size : PIPE_BUF;
+                const ssize_t n = ::write(fd, data, chunk);
+                if (n < 0) {
+                    if (errno == EINTR || errno == EAGAIN) {
+                        continue;
+                    }
+                    broken = errno == EPIPE;
+                    outcome = WriteOutcome::ended;  // nobody reads any more
+                    return;
                 }
-                broken = errno == EPIPE;
-                outcome = WriteOutcome::ended;  // nobody reads any more
-                return;
+                data += n;
+                size -= static_cast<std::size_t>(n);
+                deadline = Clock::now() + bound;  // progress restarts the bound
             }
-            data += n;
-            size -= static_cast<std::size_t>(n);
-            deadline = Clock::now() + bound;  // progress restarts the bound
-        }
-    }, broken);
+        },
+        broken);
     return outcome;
 }
 
@@ -310,8 +307,6 @@ void ChildProcess::terminate() {
     reap(s, true);  // at once when it was reaped already
 }
 
-std::optional<double> close_wait_cap_seconds() {
-    return std::nullopt;
-}
+std::optional<double> close_wait_cap_seconds() { return std::nullopt; }
 
 }  // namespace KORVEL::platform

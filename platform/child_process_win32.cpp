@@ -119,9 +119,7 @@ std::wstring command_processor() {
     return n > 0 && n < MAX_PATH ? std::wstring(folder, n) + L"\\cmd.exe" : std::wstring(L"cmd.exe");
 }
 
-bool set_pipe_mode(HANDLE pipe, DWORD mode) {
-    return ::SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) != 0;
-}
+bool set_pipe_mode(HANDLE pipe, DWORD mode) { return ::SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) != 0; }
 
 // A job that ends everything in it once its last handle closes, even when
 // the host dies; null when the system refuses one.
@@ -154,8 +152,8 @@ bool create_child(const std::wstring& command_line, HANDLE input, HANDLE output,
     if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) {
         return false;
     }
-    const bool listed = ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
-                                                    sizeof handles, nullptr, nullptr) != 0;
+    const bool listed = ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, sizeof handles,
+                                                    nullptr, nullptr) != 0;
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -384,9 +382,7 @@ void ChildProcess::terminate() {
     ended();
 }
 
-long ChildProcess::id() const {
-    return static_cast<long>(state_->id);
-}
+long ChildProcess::id() const { return static_cast<long>(state_->id); }
 
 std::optional<double> close_wait_cap_seconds() {
     if (host_process_exiting()) {

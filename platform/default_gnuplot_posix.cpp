@@ -4,9 +4,7 @@
 
 namespace KORVEL::platform {
 
-std::string default_gnuplot_command() {
-    return "gnuplot";
-}
+std::string default_gnuplot_command() { return "gnuplot"; }
 
 GnuplotCommand locate_gnuplot(const std::string& path_exe) {
     return GnuplotCommand{path_exe, missing_program(path_exe)};

@@ -14,9 +14,8 @@ namespace {
 constexpr char install_tail[] = "gnuplot\\bin\\gnuplot.exe";
 
 bool same_folder(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // The install folders gnuplot's installer uses, in the order they are tried:
@@ -31,24 +30,20 @@ std::vector<std::string> install_folders() {
     std::vector<std::string> folders;
     for (const auto& folder : candidates) {
         if (!folder || folder->empty()) continue;
-        const bool seen = std::any_of(folders.begin(), folders.end(),
-                                      [&](const std::string& f) { return same_folder(f, *folder); });
+        const bool seen =
+            std::any_of(folders.begin(), folders.end(), [&](const std::string& f) { return same_folder(f, *folder); });
         if (!seen) folders.push_back(*folder);
     }
     return folders;
 }
 
-std::string quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 }  // namespace
 
 // gnuplot 5 reads commands from a pipe with gnuplot.exe itself; the old
 // pgnuplot.exe helper is gone.
-std::string default_gnuplot_command() {
-    return "\"C:\\Program Files\\gnuplot\\bin\\gnuplot.exe\"";
-}
+std::string default_gnuplot_command() { return "\"C:\\Program Files\\gnuplot\\bin\\gnuplot.exe\""; }
 
 // An Excel user cannot name another gnuplot, so the default looks further
 // than its own folder before it gives up.

@@ -7,11 +7,11 @@
 // every entry point and callback. 32-bit Windows uses __stdcall for all of
 // them; 64-bit Windows and Linux have a single calling convention.
 #if defined(_WIN32)
-#  define XLL_EXPORT extern "C" __declspec(dllexport)
-#  define XLL_STDCALL __stdcall
+#define XLL_EXPORT extern "C" __declspec(dllexport)
+#define XLL_STDCALL __stdcall
 #else
-#  define XLL_EXPORT extern "C" __attribute__((visibility("default")))
-#  define XLL_STDCALL
+#define XLL_EXPORT extern "C" __attribute__((visibility("default")))
+#define XLL_STDCALL
 #endif
 
 #endif

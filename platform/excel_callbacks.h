@@ -9,9 +9,9 @@ namespace KORVEL::platform {
 // What the host process offers an Excel add-in; null where it offers nothing.
 // Valid until the add-in is closed: a later open must look again.
 struct ExcelLink {
-  void* md_callback12 = nullptr;  // MdCallBack12, exported by the host process
-  void* excel4v = nullptr;        // Excel4v (Windows: from XLCALL32.DLL)
-  void* wizard_probe = nullptr;   // POSIX: the host's int xlhost_wizard_open(void)
+    void* md_callback12 = nullptr;  // MdCallBack12, exported by the host process
+    void* excel4v = nullptr;        // Excel4v (Windows: from XLCALL32.DLL)
+    void* wizard_probe = nullptr;   // POSIX: the host's int xlhost_wizard_open(void)
 };
 
 // Looks the callbacks up in the running process. Never calls them.

@@ -9,8 +9,8 @@
 namespace KORVEL::platform {
 
 struct FolderWatch::State {
-    int fd = -1;           // the inotify descriptor, -1 when pausing instead
-    int pause_us = 20;     // the next pause, when pausing
+    int fd = -1;        // the inotify descriptor, -1 when pausing instead
+    int pause_us = 20;  // the next pause, when pausing
 };
 
 namespace {

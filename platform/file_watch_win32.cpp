@@ -17,9 +17,7 @@ FolderWatch::FolderWatch(const std::string&) : state_(std::make_unique<State>())
 
 FolderWatch::~FolderWatch() = default;
 
-void FolderWatch::reset() {
-    state_->yields = 0;
-}
+void FolderWatch::reset() { state_->yields = 0; }
 
 void FolderWatch::wait(std::chrono::steady_clock::time_point deadline) {
     if (std::chrono::steady_clock::now() >= deadline) {

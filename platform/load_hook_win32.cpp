@@ -25,9 +25,7 @@ int run_at_load(int (*init)()) {
     return result;
 }
 
-bool host_process_exiting() {
-    return host_exiting.load();
-}
+bool host_process_exiting() { return host_exiting.load(); }
 
 }  // namespace KORVEL::platform
 

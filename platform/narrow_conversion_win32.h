@@ -11,9 +11,9 @@
 namespace KORVEL::platform {
 
 struct NarrowConversion {
-  UINT code_page;
-  decltype(&::MultiByteToWideChar) to_wide;
-  decltype(&::WideCharToMultiByte) to_narrow;
+    UINT code_page;
+    decltype(&::MultiByteToWideChar) to_wide;
+    decltype(&::WideCharToMultiByte) to_narrow;
 };
 
 // The conversion in use: the system's ANSI code page (GetACP) and Windows'

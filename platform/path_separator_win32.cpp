@@ -2,8 +2,6 @@
 
 namespace KORVEL::platform {
 
-char path_separator() {
-    return '\\';
-}
+char path_separator() { return '\\'; }
 
 }  // namespace KORVEL::platform

@@ -10,8 +10,8 @@ namespace KORVEL::platform {
 // The call through which every child is created. A test that links the
 // platform library may point it at a function that looks at the arguments
 // and then calls ::CreateProcessW itself.
-using CreateProcessWFunction = BOOL(WINAPI*)(LPCWSTR, LPWSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                                             DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION);
+using CreateProcessWFunction = BOOL(WINAPI*)(LPCWSTR, LPWSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,
+                                             LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION);
 extern CreateProcessWFunction create_process_w;
 
 // True once the library's DllMain has seen DLL_PROCESS_DETACH with a

@@ -15,9 +15,9 @@ namespace {
 // Words that sh runs itself or treats as syntax; a line starting with one of
 // them says nothing about a program.
 constexpr std::array<std::string_view, 34> shell_words = {
-    "!",      "{",     "}",      "case",    "do",     "done",  "elif",  "else", "esac",  "fi",   "for",    "if",
-    "in",     "then",  "until",  "while",   ".",      ":",     "alias", "bg",   "break", "cd",   "command", "continue",
-    "eval",   "exec",  "exit",   "export",  "read",   "set",   "shift", "trap", "type",  "ulimit"};
+    "!",    "{",    "}",     "case",   "do",   "done", "elif",  "else", "esac",  "fi",    "for",     "if",
+    "in",   "then", "until", "while",  ".",    ":",    "alias", "bg",   "break", "cd",    "command", "continue",
+    "eval", "exec", "exit",  "export", "read", "set",  "shift", "trap", "type",  "ulimit"};
 
 // Characters that make a line more than "program arguments...": quoting,
 // expansion, redirection, lists, globs, comments, assignments.

@@ -43,8 +43,8 @@ std::string lower(std::string text) {
 // always among them.
 std::vector<std::string> program_extensions() {
     std::vector<std::string> extensions = split_list(environment_value("PATHEXT").value_or(".COM;.EXE;.BAT;.CMD"));
-    const bool has_exe = std::any_of(extensions.begin(), extensions.end(),
-                                     [](const std::string& e) { return lower(e) == ".exe"; });
+    const bool has_exe =
+        std::any_of(extensions.begin(), extensions.end(), [](const std::string& e) { return lower(e) == ".exe"; });
     if (!has_exe) extensions.push_back(".exe");
     return extensions;
 }
@@ -66,11 +66,10 @@ bool program_exists(const std::string& path, const std::vector<std::string>& ext
 // cmd's own commands: a line that starts with one runs no program of that name.
 bool is_builtin(const std::string& word) {
     static const char* const builtins[] = {
-        "assoc", "break", "call",   "cd",      "chdir", "cls",    "color",  "copy",   "date",  "del",
-        "dir",   "echo",  "endlocal", "erase", "exit",  "for",    "ftype",  "goto",   "if",    "md",
-        "mkdir", "mklink", "move",  "path",    "pause", "popd",   "prompt", "pushd",  "rd",    "rem",
-        "ren",   "rename", "rmdir", "set",     "setlocal", "shift", "start", "time",  "title", "type",
-        "ver",   "verify", "vol"};
+        "assoc", "break",    "call",  "cd",    "chdir",  "cls",   "color", "copy", "date",   "del",    "dir",
+        "echo",  "endlocal", "erase", "exit",  "for",    "ftype", "goto",  "if",   "md",     "mkdir",  "mklink",
+        "move",  "path",     "pause", "popd",  "prompt", "pushd", "rd",    "rem",  "ren",    "rename", "rmdir",
+        "set",   "setlocal", "shift", "start", "time",   "title", "type",  "ver",  "verify", "vol"};
     // cmd knows its commands even when a dot or slash follows at once ("echo.", "cd\").
     std::string::size_type end = 0;
     while (end < word.size() && std::isalpha(static_cast<unsigned char>(word[end]))) ++end;

@@ -64,9 +64,7 @@ void run_blocked(void (*write)(void* context), void* context, std::FILE* stream,
 
 }  // namespace
 
-void run_quietly(void (*write)(void* context), void* context) {
-    run_blocked(write, context, nullptr, nullptr);
-}
+void run_quietly(void (*write)(void* context), void* context) { run_blocked(write, context, nullptr, nullptr); }
 
 void run_quietly_reported(void (*write)(void* context), void* context, const bool* raised) {
     run_blocked(write, context, nullptr, raised);

@@ -104,9 +104,9 @@ bool is_real_folder(const std::wstring& path) {
 // Makes an existing folder private again, if it is a real folder that the
 // user owns; anything else (someone else's folder in its place) is refused.
 bool reclaim_folder(const std::wstring& path, PSID user, PrivateAccess& access) {
-    HANDLE folder = ::CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                  FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE folder =
+        ::CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (folder == INVALID_HANDLE_VALUE) return false;
     bool ok = false;
     BY_HANDLE_FILE_INFORMATION info{};

@@ -7,11 +7,11 @@ namespace KORVEL::platform {
 // an in-process lock; on Windows the named mutex "xlw_mutex", shared by every
 // module in the session that uses that name.
 class TempMemoryLock {
- public:
-  TempMemoryLock();
-  ~TempMemoryLock();
-  TempMemoryLock(const TempMemoryLock&) = delete;
-  TempMemoryLock& operator=(const TempMemoryLock&) = delete;
+public:
+    TempMemoryLock();
+    ~TempMemoryLock();
+    TempMemoryLock(const TempMemoryLock&) = delete;
+    TempMemoryLock& operator=(const TempMemoryLock&) = delete;
 };
 
 }  // namespace KORVEL::platform

@@ -6,8 +6,8 @@ namespace KORVEL::platform {
 
 namespace {
 std::mutex& temp_memory_mutex() {
-  static std::mutex mutex;
-  return mutex;
+    static std::mutex mutex;
+    return mutex;
 }
 }  // namespace
 

@@ -12,39 +12,39 @@ namespace {
 // unloaded. Null when the name cannot be opened (it belongs to another kind
 // of object): the lock then falls back to one inside this process.
 class NamedMutex {
- public:
-  NamedMutex() : handle_(::CreateMutexA(nullptr, FALSE, "xlw_mutex")) {}
-  ~NamedMutex() {
-    if (handle_ != nullptr) ::CloseHandle(handle_);
-  }
-  NamedMutex(const NamedMutex&) = delete;
-  NamedMutex& operator=(const NamedMutex&) = delete;
-
-  void lock() {
-    if (handle_ == nullptr) {
-      fallback_.lock();
-      return;
+public:
+    NamedMutex() : handle_(::CreateMutexA(nullptr, FALSE, "xlw_mutex")) {}
+    ~NamedMutex() {
+        if (handle_ != nullptr) ::CloseHandle(handle_);
     }
-    // An abandoned mutex (its last owner ended while holding it) is ours now;
-    // the memory it guards belongs to this process alone, so go on.
-    ::WaitForSingleObject(handle_, INFINITE);
-  }
-  void unlock() {
-    if (handle_ == nullptr) {
-      fallback_.unlock();
-      return;
-    }
-    ::ReleaseMutex(handle_);
-  }
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
 
- private:
-  HANDLE handle_;
-  std::recursive_mutex fallback_;
+    void lock() {
+        if (handle_ == nullptr) {
+            fallback_.lock();
+            return;
+        }
+        // An abandoned mutex (its last owner ended while holding it) is ours now;
+        // the memory it guards belongs to this process alone, so go on.
+        ::WaitForSingleObject(handle_, INFINITE);
+    }
+    void unlock() {
+        if (handle_ == nullptr) {
+            fallback_.unlock();
+            return;
+        }
+        ::ReleaseMutex(handle_);
+    }
+
+private:
+    HANDLE handle_;
+    std::recursive_mutex fallback_;
 };
 
 NamedMutex& temp_memory_mutex() {
-  static NamedMutex mutex;
-  return mutex;
+    static NamedMutex mutex;
+    return mutex;
 }
 
 }  // namespace

@@ -54,8 +54,7 @@ bool split_handle(const std::string& handle, std::string& name, std::string& key
 std::optional<int> parse_int(const std::string& text) {
     // Every call reads a handle's version: plain digits, read directly. Up to
     // nine digits cannot overflow an int; anything else goes to the stream.
-    if (!text.empty() && text.size() <= 9 &&
-        text.find_first_not_of("0123456789") == std::string::npos) {
+    if (!text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos) {
         int number = 0;
         for (const char c : text) {
             number = number * 10 + (c - '0');
@@ -95,8 +94,6 @@ std::string cell_key(int row, int column, std::uintptr_t sheet_id) {
     return column_letters(column) + row_text + "_" + sheet_id_text(sheet_id).substr(6);
 }
 
-std::string non_cell_key() {
-    return "@VBA_" + to_text(0) + "_" + to_text(0);
-}
+std::string non_cell_key() { return "@VBA_" + to_text(0) + "_" + to_text(0); }
 
 }  // namespace KORVEL

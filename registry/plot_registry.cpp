@@ -18,9 +18,7 @@ PlotRegistry process_registry;
 
 }  // namespace
 
-PlotRegistry& plot_registry() {
-    return process_registry;
-}
+PlotRegistry& plot_registry() { return process_registry; }
 
 PlotRegistry::~PlotRegistry() {
     std::vector<GnuplotProcess*> processes;
@@ -60,9 +58,7 @@ std::string PlotRegistry::next_handle(PlotEntry& entry, const std::string& name,
     return make_handle(name, key, entry.version);
 }
 
-void PlotRegistry::erase_entry(const std::string& key) {
-    entries_.erase(key);
-}
+void PlotRegistry::erase_entry(const std::string& key) { entries_.erase(key); }
 
 std::string PlotRegistry::make_permanent(const std::string& handle, const std::string& new_name) {
     const std::string missing = no_plot_for_handle_error;

@@ -23,58 +23,58 @@ constexpr std::size_t max_arguments12 = 255;
 // as Excel gave it: a path that the ANSI code page cannot hold still names
 // the add-in.
 void register_function(XlfExcel& excel, const XlfOper& module, const XlfFuncDesc& desc) {
-  std::vector<XlfOper> texts;
-  const int version = excel.version();
-  auto add = [&](const std::string& text) { texts.push_back(XlfOper::text(text, version, max_register_text)); };
-  add(desc.exported_name());
-  add(desc.type_text(version));
-  add(desc.excel_name());
-  add(desc.argument_text());
-  XlfOper macro_type = XlfOper::number(1, version);  // a worksheet function
-  add(desc.category());
-  add("");  // shortcut
-  add("");  // help topic
-  add(desc.description());
-  for (const XlfArgDesc& arg : desc.arguments()) add(arg.help);
-  // Excel's function wizard may cut off the end of the last help text unless
-  // one more, empty, follows; a function with as many arguments as a call can
-  // carry goes without it.
-  const std::size_t limit = version == 12 ? max_arguments12 : max_arguments4;
-  if (texts.size() + 3 <= limit) add("");
+    std::vector<XlfOper> texts;
+    const int version = excel.version();
+    auto add = [&](const std::string& text) { texts.push_back(XlfOper::text(text, version, max_register_text)); };
+    add(desc.exported_name());
+    add(desc.type_text(version));
+    add(desc.excel_name());
+    add(desc.argument_text());
+    XlfOper macro_type = XlfOper::number(1, version);  // a worksheet function
+    add(desc.category());
+    add("");  // shortcut
+    add("");  // help topic
+    add(desc.description());
+    for (const XlfArgDesc& arg : desc.arguments()) add(arg.help);
+    // Excel's function wizard may cut off the end of the last help text unless
+    // one more, empty, follows; a function with as many arguments as a call can
+    // carry goes without it.
+    const std::size_t limit = version == 12 ? max_arguments12 : max_arguments4;
+    if (texts.size() + 3 <= limit) add("");
 
-  std::vector<const XlfOper*> args{&module};
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i == 4) args.push_back(&macro_type);
-    args.push_back(&texts[i]);
-  }
-  XlfAnswer id;
-  excel.call_code(xl::xlfRegister, id, args);
+    std::vector<const XlfOper*> args{&module};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i == 4) args.push_back(&macro_type);
+        args.push_back(&texts[i]);
+    }
+    XlfAnswer id;
+    excel.call_code(xl::xlfRegister, id, args);
 }
 
 }  // namespace
 }  // namespace KORVEL::xlkit
 
 XLL_EXPORT int XLL_STDCALL xlAutoOpen(void) {
-  using namespace KORVEL::xlkit;
-  try {
-    XlfExcel& excel = XlfExcel::instance();
-    if (!excel.bind()) return 0;
-    XlfAnswer module;
-    if (excel.call_code(xl::xlGetName, module) != xl::xlretSuccess || !module.value().is_text()) return 0;
-    for (const XlfFuncDesc& desc : xlf_registration_list()) {
-      try {
-        register_function(excel, module.value(), desc);
-      } catch (const std::exception&) {
-        // This entry cannot be registered; the others still are.
-      }
+    using namespace KORVEL::xlkit;
+    try {
+        XlfExcel& excel = XlfExcel::instance();
+        if (!excel.bind()) return 0;
+        XlfAnswer module;
+        if (excel.call_code(xl::xlGetName, module) != xl::xlretSuccess || !module.value().is_text()) return 0;
+        for (const XlfFuncDesc& desc : xlf_registration_list()) {
+            try {
+                register_function(excel, module.value(), desc);
+            } catch (const std::exception&) {
+                // This entry cannot be registered; the others still are.
+            }
+        }
+        return 1;
+    } catch (...) {
+        return 0;
     }
-    return 1;
-  } catch (...) {
-    return 0;
-  }
 }
 
 XLL_EXPORT int XLL_STDCALL xlAutoClose(void) {
-  KORVEL::xlkit::XlfExcel::instance().unbind();
-  return 1;
+    KORVEL::xlkit::XlfExcel::instance().unbind();
+    return 1;
 }

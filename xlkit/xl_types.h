@@ -17,120 +17,120 @@ using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using BOOL = std::int32_t;
 using BYTE = std::uint8_t;
-using RW = std::int32_t;      // row index, version 12
-using COL = std::int32_t;     // column index, version 12
-using XCHAR = char16_t;       // one UTF-16 code unit
+using RW = std::int32_t;   // row index, version 12
+using COL = std::int32_t;  // column index, version 12
+using XCHAR = char16_t;    // one UTF-16 code unit
 using IDSHEET = std::uintptr_t;
 using LONG32 = std::int32_t;  // Windows' long
 
 // One rectangle of cells, version 4 (0-based).
 struct XLREF {
-  WORD rwFirst;
-  WORD rwLast;
-  BYTE colFirst;
-  BYTE colLast;
+    WORD rwFirst;
+    WORD rwLast;
+    BYTE colFirst;
+    BYTE colLast;
 };
 
 // One rectangle of cells, version 12 (0-based).
 struct XLREF12 {
-  RW rwFirst;
-  RW rwLast;
-  COL colFirst;
-  COL colLast;
+    RW rwFirst;
+    RW rwLast;
+    COL colFirst;
+    COL colLast;
 };
 
 // A reference of `count` areas; the areas follow the count in memory.
 struct XLMREF {
-  WORD count;
-  XLREF reftbl[1];
+    WORD count;
+    XLREF reftbl[1];
 };
 
 struct XLMREF12 {
-  WORD count;
-  XLREF12 reftbl[1];
+    WORD count;
+    XLREF12 reftbl[1];
 };
 
 // A block of bytes (xltypeBigData), the same in both versions.
 struct XLBIGDATA {
-  union {
-    BYTE* lpbData;
-    void* hdata;
-  } h;
-  LONG32 cbData;
+    union {
+        BYTE* lpbData;
+        void* hdata;
+    } h;
+    LONG32 cbData;
 };
 
 // One Excel value, version 4. Texts are counted byte strings: the first byte
 // is the length, no terminator.
 struct XLOPER {
-  union {
-    double num;
-    char* str;
-    WORD xbool;
-    WORD err;
-    short w;
-    struct {
-      WORD count;
-      XLREF ref;
-    } sref;
-    struct {
-      XLMREF* lpmref;
-      IDSHEET idSheet;
-    } mref;
-    struct {
-      XLOPER* lparray;  // rows * columns cells, row-major
-      WORD rows;
-      WORD columns;
-    } array;
-    struct {
-      union {
-        short level;
-        short tbctrl;
-        IDSHEET idSheet;
-      } valflow;
-      WORD rw;
-      BYTE col;
-      BYTE xlflow;
-    } flow;
-    XLBIGDATA bigdata;
-  } val;
-  WORD xltype;
+    union {
+        double num;
+        char* str;
+        WORD xbool;
+        WORD err;
+        short w;
+        struct {
+            WORD count;
+            XLREF ref;
+        } sref;
+        struct {
+            XLMREF* lpmref;
+            IDSHEET idSheet;
+        } mref;
+        struct {
+            XLOPER* lparray;  // rows * columns cells, row-major
+            WORD rows;
+            WORD columns;
+        } array;
+        struct {
+            union {
+                short level;
+                short tbctrl;
+                IDSHEET idSheet;
+            } valflow;
+            WORD rw;
+            BYTE col;
+            BYTE xlflow;
+        } flow;
+        XLBIGDATA bigdata;
+    } val;
+    WORD xltype;
 };
 
 // One Excel value, version 12. Texts are counted XCHAR strings: the first
 // unit is the length (at most 32767), no terminator.
 struct XLOPER12 {
-  union {
-    double num;
-    XCHAR* str;
-    BOOL xbool;
-    int err;
-    int w;
-    struct {
-      WORD count;
-      XLREF12 ref;
-    } sref;
-    struct {
-      XLMREF12* lpmref;
-      IDSHEET idSheet;
-    } mref;
-    struct {
-      XLOPER12* lparray;  // rows * columns cells, row-major
-      RW rows;
-      COL columns;
-    } array;
-    struct {
-      union {
-        int level;
-        int tbctrl;
-        IDSHEET idSheet;
-      } valflow;
-      RW rw;
-      COL col;
-      BYTE xlflow;
-    } flow;
-    XLBIGDATA bigdata;
-  } val;
-  DWORD xltype;
+    union {
+        double num;
+        XCHAR* str;
+        BOOL xbool;
+        int err;
+        int w;
+        struct {
+            WORD count;
+            XLREF12 ref;
+        } sref;
+        struct {
+            XLMREF12* lpmref;
+            IDSHEET idSheet;
+        } mref;
+        struct {
+            XLOPER12* lparray;  // rows * columns cells, row-major
+            RW rows;
+            COL columns;
+        } array;
+        struct {
+            union {
+                int level;
+                int tbctrl;
+                IDSHEET idSheet;
+            } valflow;
+            RW rw;
+            COL col;
+            BYTE xlflow;
+        } flow;
+        XLBIGDATA bigdata;
+    } val;
+    DWORD xltype;
 };
 
 // Value types (the xltype field, memory bits masked off).

@@ -14,14 +14,14 @@ XlfExceptionStackOverflow::XlfExceptionStackOverflow() : XlfException("Excel sta
 
 // The codes are bits; a combination is read by the most serious one first.
 void xlf_throw_on_code(int code) {
-  if (code == xl::xlretSuccess) return;
-  if (code & xl::xlretAbort) throw XlfExceptionAbort();
-  if (code & xl::xlretStackOvfl) throw XlfExceptionStackOverflow();
-  if (code & xl::xlretUncalced) throw XlfExceptionUncalculated();
-  if (code & xl::xlretInvXloper) throw XlfException();
-  if (code & xl::xlretInvXlfn) throw std::runtime_error("invalid function number");
-  if (code & xl::xlretInvCount) throw std::runtime_error("invalid number of arguments");
-  throw std::runtime_error("command failed");
+    if (code == xl::xlretSuccess) return;
+    if (code & xl::xlretAbort) throw XlfExceptionAbort();
+    if (code & xl::xlretStackOvfl) throw XlfExceptionStackOverflow();
+    if (code & xl::xlretUncalced) throw XlfExceptionUncalculated();
+    if (code & xl::xlretInvXloper) throw XlfException();
+    if (code & xl::xlretInvXlfn) throw std::runtime_error("invalid function number");
+    if (code & xl::xlretInvCount) throw std::runtime_error("invalid number of arguments");
+    throw std::runtime_error("command failed");
 }
 
 }  // namespace KORVEL::xlkit

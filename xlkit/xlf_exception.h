@@ -12,26 +12,26 @@ namespace KORVEL::xlkit {
 // A value the kit could not build or read; also the base of the kit's
 // exceptions.
 class XlfException : public std::runtime_error {
- public:
-  explicit XlfException(const std::string& message = "invalid OPER structure (memory could be exhausted)");
+public:
+    explicit XlfException(const std::string& message = "invalid OPER structure (memory could be exhausted)");
 };
 
 // Excel answered that the value depends on a cell not yet calculated.
 class XlfExceptionUncalculated : public XlfException {
- public:
-  XlfExceptionUncalculated();
+public:
+    XlfExceptionUncalculated();
 };
 
 // Excel answered that the user asked to stop the calculation.
 class XlfExceptionAbort : public XlfException {
- public:
-  XlfExceptionAbort();
+public:
+    XlfExceptionAbort();
 };
 
 // Excel answered that its stack is exhausted.
 class XlfExceptionStackOverflow : public XlfException {
- public:
-  XlfExceptionStackOverflow();
+public:
+    XlfExceptionStackOverflow();
 };
 
 // Throws what a callback's return code means: nothing for success; the kit

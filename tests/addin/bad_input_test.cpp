@@ -56,8 +56,7 @@ std::vector<Sample> samples(Mode mode) {
          std::vector<double>{1, gap, gap}},
         {"column with #DIV/0!", Value::column({n(1), Value::error(7), n(3)}), false, "1", 1, true, std::nullopt},
         {"column of " + std::to_string(rows), Value::number_column(many), false, "0", 0, false, many},
-        {"text of " + std::to_string(length), t(long_text), false, long_text, std::nullopt, std::nullopt,
-         std::nullopt},
+        {"text of " + std::to_string(length), t(long_text), false, long_text, std::nullopt, std::nullopt, std::nullopt},
     };
 }
 
@@ -84,8 +83,14 @@ const std::vector<Function>& functions() {
         {"PlotCommand_label",
          {{Role::handle, "#Err: no handle"}, {Role::whole}, {Role::label, "#Err: no label"}, {Role::text, ""}}},
         {"PlotVec",
-         {{Role::handle, "#Err: no handle"}, {Role::text, ""}, {Role::column}, {Role::column}, {Role::column},
-          {Role::column}, {Role::column}, {Role::column}}},
+         {{Role::handle, "#Err: no handle"},
+          {Role::text, ""},
+          {Role::column},
+          {Role::column},
+          {Role::column},
+          {Role::column},
+          {Role::column},
+          {Role::column}}},
     };
     return all;
 }
@@ -117,9 +122,7 @@ struct Model {
     int permanent = 0;  // permanent numbers handed out
 };
 
-std::string cut(const std::string& text, Mode mode) {
-    return text.substr(0, mode == Mode::excel12 ? 32767 : 254);
-}
+std::string cut(const std::string& text, Mode mode) { return text.substr(0, mode == Mode::excel12 ? 32767 : 254); }
 
 Outcome failure(const std::string& text, Mode mode) { return {false, cut(text, mode), 0}; }
 
@@ -164,7 +167,8 @@ Outcome expected(const Function& f, std::size_t i, const Sample& s, const Model&
         case Role::text: {
             if (!s.absent && !s.text) return failure("command failed", mode);
             const std::string text = s.absent ? a.absent : *s.text;
-            if (f.name == "PlotCreate") return success(text + "@C5_896@" + std::to_string(m.version + 1), m.version + 1, mode);
+            if (f.name == "PlotCreate")
+                return success(text + "@C5_896@" + std::to_string(m.version + 1), m.version + 1, mode);
             if (f.name == "PlotPermanent") {
                 const std::string name = text.empty() ? "Plot" : text;
                 return success(name + "@VBA_" + std::to_string(m.permanent + 1) + "@0", 0, mode);
@@ -203,7 +207,8 @@ TEST_P(BadInput, EveryValueInEveryArgument) {
                 std::string got;
                 ASSERT_NO_THROW(got = book.call(f.name, args));  // a HostError is a breach
                 EXPECT_EQ(got.size(), want.text.size());
-                EXPECT_TRUE(got == want.text) << "got: " << got.substr(0, 120) << "\nwant: " << want.text.substr(0, 120);
+                EXPECT_TRUE(got == want.text)
+                    << "got: " << got.substr(0, 120) << "\nwant: " << want.text.substr(0, 120);
                 EXPECT_EQ(book.host().outstanding(), 0u);
                 ++rows;
 

@@ -102,7 +102,8 @@ std::vector<FailureRow> failure_rows() {
         {"PlotVec", {t(live), omitted(), empty_cell(), col3}, "#Err: vec1 not the same size as vec2"},
         {"PlotVec", {t(live), omitted(), col3, col3, omitted(), col2}, "#Err: vec1 not the same size as vec4"},
         {"PlotVec", {t(live), omitted(), col3, col3, col2, col2, col2, n(1)}, "#Err: vec1 not the same size as vec3"},
-        {"PlotVec", {t(live), omitted(), col3, omitted(), omitted(), omitted(), omitted(), col4},
+        {"PlotVec",
+         {t(live), omitted(), col3, omitted(), omitted(), omitted(), omitted(), col4},
          "#Err: vec1 not the same size as vec6"},
         {"PlotVec", {t(live), t("no-such-folder/data.txt"), col3}, "#Err: can't open file: no-such-folder/data.txt"},
         // Excel's own failures: kit exceptions give no value, others their message
@@ -138,7 +139,8 @@ TEST(Failures, EveryRowShowsItsTextAndCountsStay) {
         EXPECT_EQ(book.host().outstanding(), 0u) << describe(row);
         // The live plot's version is where it was: its next one is one more.
         ++version;
-        EXPECT_EQ(book.call("PlotCommand", {t(live), t("")}), "Plot@C5_896@" + std::to_string(version)) << describe(row);
+        EXPECT_EQ(book.call("PlotCommand", {t(live), t("")}), "Plot@C5_896@" + std::to_string(version))
+            << describe(row);
     }
     // The failed data file was never made; the failed create made nothing.
     EXPECT_FALSE(fs::exists(book.temp().path() / "no-such-folder"));

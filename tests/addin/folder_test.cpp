@@ -38,8 +38,8 @@ TEST(Folders, CdCommandsAreFollowedOthersAreNot) {
 
     // A data file goes into the folder gnuplot is known to be in.
     EXPECT_EQ(book.call("PlotCommand", {t(handle), t("cd " + quoted("fifth"))}), "Plot@C5_896@9");
-    EXPECT_EQ(book.call("PlotVec", {t("Plot@C5_896@9"), t("data.txt"), Value::number_column({1.5, 2}),
-                                    Value::row({n(3), n(-4)})}),
+    EXPECT_EQ(book.call("PlotVec",
+                        {t("Plot@C5_896@9"), t("data.txt"), Value::number_column({1.5, 2}), Value::row({n(3), n(-4)})}),
               "Plot@C5_896@10");
     EXPECT_EQ(read_file(root / "fifth" / "data.txt"), "1.500000 3.000000 \n2.000000 -4.000000 \n");
     EXPECT_EQ(book.call("PlotCommand", {t("Plot@C5_896@10"), t("")}), "Plot@C5_896@11");

@@ -36,15 +36,20 @@ TEST_P(Gaps, EmptyCellsAndNotAvailableAreNanOtherErrorsFail) {
         std::string sent;
     };
     const std::vector<Row> rows = {
-        {{xs, ys}, "1",
+        {{xs, ys},
+         "1",
          "1.000000 10.000000 \n2.000000 nan \n3.000000 30.000000 \n4.000000 nan \n5.000000 1.000000 \n"
          "6.000000 nan \n7.000000 -7.500000 \ne\n"},
         // One #N/A alone is a column of one gap; one empty cell alone is absent.
         {{na, n(2)}, "2", "nan 2.000000 \ne\n"},
         {{n(1), empty_cell(), n(3)}, "3", "1.000000 \ne\n"},
         // Gaps keep the column's length, so the size checks count them.
-        {{Value::column({n(1), empty_cell(), empty_cell()}), Value::number_column({1, 2})}, "#Err: vec1 not the same size as vec2", ""},
-        {{Value::row({empty_cell(), na}), Value::number_column({1e-7, 2})}, "4", "nan 1.000000e-07 \nnan 2.000000 \ne\n"},
+        {{Value::column({n(1), empty_cell(), empty_cell()}), Value::number_column({1, 2})},
+         "#Err: vec1 not the same size as vec2",
+         ""},
+        {{Value::row({empty_cell(), na}), Value::number_column({1e-7, 2})},
+         "4",
+         "nan 1.000000e-07 \nnan 2.000000 \ne\n"},
         // Errors the user did not mean as "no value" still fail.
         {{xs, Value::column({n(1), div0, n(3), n(4), n(5), n(6), n(7)})}, "command failed", ""},
         {{Value::column({na, Value::error(15)})}, "command failed", ""},
@@ -98,8 +103,8 @@ TEST_P(Gaps, GnuplotLeavesThePointsOut) {
         if (line.empty() || line[0] == '#' || !(fields >> x >> y >> type)) continue;
         points.push_back(x + " " + (type == "u" ? "undefined" : y) + " " + type);
     }
-    const std::vector<std::string> once = {"1 10 i", "2 undefined u", "3 30 i", "4 undefined u", "5 1 i",
-                                           "6 undefined u", "7 -7.5 i"};
+    const std::vector<std::string> once = {"1 10 i", "2 undefined u", "3 30 i",  "4 undefined u",
+                                           "5 1 i",  "6 undefined u", "7 -7.5 i"};
     std::vector<std::string> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(points, twice) << read_file(root / "table.txt");

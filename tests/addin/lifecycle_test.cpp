@@ -22,7 +22,7 @@ const KeyCase key_cases[] = {
     {cell_at("AAA1"), "Plot@AAA1_896@0"},
     {cell_at("AZZ7"), "Plot@AZZ7_896@0"},
     {cell_at("XFD1048576"), "Plot@XFD1048576_896@0"},
-    {Caller::range(sheet_896, 4, 9, 2, 3), "Plot@C5_896@0"},  // an array formula: its top-left cell
+    {Caller::range(sheet_896, 4, 9, 2, 3), "Plot@C5_896@0"},    // an array formula: its top-left cell
     {cell_at("A1", 0x7FFE12345678ULL), "Plot@A1_203840632@0"},  // a pointer-wide sheet identifier
     {cell_at("B2", 123456), "Plot@B2_@0"},                      // exactly six digits: no tail
     {Caller::vba(), "Plot@@VBA_0_0@0"},
@@ -128,8 +128,10 @@ TEST(Permanent, VbaPlotsMoveToNumberedKeys) {
     EXPECT_EQ(book.call("PlotCommand", {t("Plot@VBA_1@0"), t("set grid")}), "Plot@VBA_1@1");
 
     // A failed move takes no number.
-    EXPECT_EQ(book.call("PlotPermanent", {t("Plot@nokey@0"), t("X")}), "#Err: Plot does not exist for handle: Plot@nokey@0");
-    EXPECT_EQ(book.call("PlotPermanent", {t("Plot@@VBA_0_0@q")}), "#Err: can't find version in handle: Plot@@VBA_0_0@q");
+    EXPECT_EQ(book.call("PlotPermanent", {t("Plot@nokey@0"), t("X")}),
+              "#Err: Plot does not exist for handle: Plot@nokey@0");
+    EXPECT_EQ(book.call("PlotPermanent", {t("Plot@@VBA_0_0@q")}),
+              "#Err: can't find version in handle: Plot@@VBA_0_0@q");
     EXPECT_EQ(book.call("PlotPermanent", {t("Plot@@VBA_0_0@0"), t("Chart")}), "Chart@VBA_2@0");
     // Name absent or empty keeps the handle's name; a permanent plot moves on.
     EXPECT_EQ(book.call("PlotPermanent", {t("Chart@VBA_2@0"), empty_cell()}), "Chart@VBA_3@0");
@@ -199,7 +201,7 @@ TEST(Wizard, AnswersWithoutDoingAnything) {
         EXPECT_EQ(book.call(function), "Called from wizard") << function;
     }
     EXPECT_EQ(book.host().callback_count(89), 0u);  // not even the caller was asked
-    EXPECT_EQ(book.log(), "");                       // no gnuplot started
+    EXPECT_EQ(book.log(), "");                      // no gnuplot started
     book.host().set_wizard_open(false);
     EXPECT_EQ(book.call("PlotCreate"), "Plot@C5_896@0");
     book.host().set_wizard_open(true);

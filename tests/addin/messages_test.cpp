@@ -57,12 +57,14 @@ TEST_P(Messages, CutToTheCellFromTheFront) {
     std::string handle = book.call("PlotCreate");
     const bool version12 = GetParam() == Mode::excel12;
     const int lines = version12 ? 4000 : 40;
-    handle = book.call("PlotCommand", {t(handle), t("do for [i=1:" + std::to_string(lines) + "] { print sprintf('line %05d', i) }")});
+    handle = book.call("PlotCommand",
+                       {t(handle), t("do for [i=1:" + std::to_string(lines) + "] { print sprintf('line %05d', i) }")});
     const std::string shown = book.call("PlotMessages", {t(handle)});
     const std::size_t limit = version12 ? 32767 : 254;
     EXPECT_LE(shown.size(), limit);
     EXPECT_GT(shown.size(), limit - 12);  // only whole lines went
-    const std::string last = "line " + std::string(5 - std::to_string(lines).size(), '0') + std::to_string(lines) + "\n";
+    const std::string last =
+        "line " + std::string(5 - std::to_string(lines).size(), '0') + std::to_string(lines) + "\n";
     EXPECT_EQ(shown.substr(shown.size() - last.size()), last);
     EXPECT_EQ(shown.rfind("line ", 0), 0u) << "a line was cut at its start";
 }

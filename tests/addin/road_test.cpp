@@ -20,7 +20,8 @@ TEST(Road, CreateCommandVectorsArrowWithGnuplot) {
     EXPECT_EQ(book.call("PlotVec", {t("Plot@C5_896@1"), omitted(), xs, ys}), "Plot@C5_896@2");
 
     // Two marked points, as the mouse script leaves them after two clicks and 5.
-    EXPECT_EQ(book.call("PlotCommand", {t("Plot@C5_896@2"), t("mouse_x_a = 1.5; mouse_y_a = 2; mouse_x_b = 3.5; mouse_y_b = 4")}),
+    EXPECT_EQ(book.call("PlotCommand",
+                        {t("Plot@C5_896@2"), t("mouse_x_a = 1.5; mouse_y_a = 2; mouse_x_b = 3.5; mouse_y_b = 4")}),
               "Plot@C5_896@3");
     EXPECT_EQ(book.call("PlotCommand_arrow", {t("Plot@C5_896@3"), n(1)}), "Plot@C5_896@4");
     EXPECT_EQ(book.call("PlotCommand_label", {t("Plot@C5_896@4"), n(2), t("Peak")}), "Plot@C5_896@5");
@@ -38,7 +39,9 @@ TEST(Road, CreateCommandVectorsArrowWithGnuplot) {
         settings = read_file(saved);
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    EXPECT_NE(settings.find("set arrow 1 from 1.50000, 2.00000, 0.00000 to 3.50000, 4.00000, 0.00000 head"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("set arrow 1 from 1.50000, 2.00000, 0.00000 to 3.50000, 4.00000, 0.00000 head"),
+              std::string::npos)
+        << settings;
     EXPECT_NE(settings.find("set label 2 \"Peak\" at 3.50000, 4.00000, 0.00000"), std::string::npos) << settings;
     book.host().check();
 }
@@ -48,7 +51,8 @@ TEST(Road, ExactBytesThroughTheStandin) {
     book.from("C5");
     ASSERT_EQ(book.call("PlotCreate"), "Plot@C5_896@0");
     book.call("PlotCommand", {t("Plot@C5_896@0"), t("plot '-' using 1:2")});
-    book.call("PlotVec", {t("Plot@C5_896@1"), omitted(), Value::number_column({1, 2}), Value::number_column({10, 20.5})});
+    book.call("PlotVec",
+              {t("Plot@C5_896@1"), omitted(), Value::number_column({1, 2}), Value::number_column({10, 20.5})});
     EXPECT_EQ(book.call("PlotCommand_arrow", {t("Plot@C5_896@2")}), "Plot@C5_896@3");
     EXPECT_EQ(book.call("PlotRemove", {t("Plot@C5_896@3")}), "Plot@C5_896@3 removed");  // the stand-in reads to the end
     const std::string log = book.log();

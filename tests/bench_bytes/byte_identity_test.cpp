@@ -43,10 +43,40 @@ Values edge_values() {
     const double max = std::numeric_limits<double>::max();
     const double sub = std::numeric_limits<double>::denorm_min();
     const double normal = std::numeric_limits<double>::min();
-    Values v = {0.0, -0.0, 0.0000005, -0.0000005, 5e-7, 1e-7, -1e-7, 2.5, -1.5, 1e20, -1e20, 1e300, -1e300,
-                max, -max, sub, -sub, normal, -normal, sub * 12345, inf, -inf, nan, -nan,
-                from_bits(0x7ff0000000000001), from_bits(0xfff8000000000123),  // NaNs with payloads
-                0.0078125, 0.0234375, -0.0078125, 0.5, 1.5, 999999.9999995, 0.9999995, 9.9999995};
+    Values v = {0.0,
+                -0.0,
+                0.0000005,
+                -0.0000005,
+                5e-7,
+                1e-7,
+                -1e-7,
+                2.5,
+                -1.5,
+                1e20,
+                -1e20,
+                1e300,
+                -1e300,
+                max,
+                -max,
+                sub,
+                -sub,
+                normal,
+                -normal,
+                sub * 12345,
+                inf,
+                -inf,
+                nan,
+                -nan,
+                from_bits(0x7ff0000000000001),
+                from_bits(0xfff8000000000123),  // NaNs with payloads
+                0.0078125,
+                0.0234375,
+                -0.0078125,
+                0.5,
+                1.5,
+                999999.9999995,
+                0.9999995,
+                9.9999995};
     for (int e = -40; e <= 70; ++e) {
         const double p = std::ldexp(1.0, e);
         for (const double x : {p, std::nextafter(p, 0.0), std::nextafter(p, inf)}) {
@@ -98,11 +128,13 @@ Values random_values(int kind, std::size_t count, std::uint64_t seed) {
     for (double& x : v) {
         const double sign = (random() & 1) ? -1.0 : 1.0;
         switch (kind) {
-            case 0: x = unit(random) * 2000.0 - 1000.0; break;             // ordinary data
-            case 1: x = sign * std::pow(10.0, unit(random) * 24 - 9); break;  // 1e-9 .. 1e15
+            case 0: x = unit(random) * 2000.0 - 1000.0; break;                                   // ordinary data
+            case 1: x = sign * std::pow(10.0, unit(random) * 24 - 9); break;                     // 1e-9 .. 1e15
             case 2: x = sign * (static_cast<double>(random() % 1000000000) + 0.5) / 1e6; break;  // near halves
-            case 3: x = sign * std::ldexp(static_cast<double>(random() % 100000000), -static_cast<int>(7 + random() % 24)); break;  // exact halves
-            case 4: x = from_bits(random()); break;                          // any bit pattern
+            case 3:
+                x = sign * std::ldexp(static_cast<double>(random() % 100000000), -static_cast<int>(7 + random() % 24));
+                break;                                                         // exact halves
+            case 4: x = from_bits(random()); break;                            // any bit pattern
             case 5: x = sign * std::pow(10.0, unit(random) * 13 - 15); break;  // 1e-15 .. 0.01
             default:  // near the halves of "%e": 7 digits and a half, 1e-13 .. 0.001
                 x = sign * (static_cast<double>(1000000 + random() % 9000000) + 0.5) *

@@ -1,5 +1,5 @@
-// Against the real gnuplot: value queries, the working folder, data files. Each test has a private temp folder, so parallel tests never
-// share an exchange file.
+// Against the real gnuplot: value queries, the working folder, data files. Each test has a private temp folder, so
+// parallel tests never share an exchange file.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -19,9 +19,7 @@ const std::vector<double> none;
 using Texts = std::vector<std::string>;
 using Numbers = std::vector<double>;
 
-bool is_marker(const fs::directory_entry& entry) {
-    return entry.path().filename().string().rfind("MARKER", 0) == 0;
-}
+bool is_marker(const fs::directory_entry& entry) { return entry.path().filename().string().rfind("MARKER", 0) == 0; }
 
 // Every file below root, or in the test's own folder (where gnuplot starts),
 // whose name starts with "MARKER".
@@ -87,8 +85,9 @@ TEST(RealGnuplot, WorkingFolderWithAwkwardName) {
 // read at full precision.
 TEST(RealGnuplot, ReadsDataRowsAsWritten) {
     PrivateTempFolder temp;
-    const Numbers values = {1.5e-7,  -1e-7,   3.3e-12, 2e-9,   1.49e-5, -0.000999999, std::nextafter(0.001, 0.0),
-                            0.001,   0.0015,  2.5,     -1234.5678905, 1e-300, DBL_MIN, DBL_TRUE_MIN * 3, 1e15 / 7};
+    const Numbers values = {1.5e-7,  -1e-7,  3.3e-12, 2e-9,          1.49e-5, -0.000999999, std::nextafter(0.001, 0.0),
+                            0.001,   0.0015, 2.5,     -1234.5678905, 1e-300,  DBL_MIN,      DBL_TRUE_MIN * 3,
+                            1e15 / 7};
     Plot plot;
     plot.command("set terminal unknown").command_cd(cd_line(temp.path()).c_str());
     plot.plot_Vectors("rows.dat", values, none, none, none, none, none);
@@ -102,7 +101,8 @@ TEST(RealGnuplot, ReadsDataRowsAsWritten) {
     std::vector<double> read;
     std::istringstream table(read_file(temp.path() / "table.txt"));
     for (std::string line; std::getline(table, line);) {
-        if (line.find_first_not_of(' ') != std::string::npos && line[0] != '#') read.push_back(std::strtod(line.c_str(), nullptr));
+        if (line.find_first_not_of(' ') != std::string::npos && line[0] != '#')
+            read.push_back(std::strtod(line.c_str(), nullptr));
     }
     ASSERT_EQ(read.size(), 2 * values.size());
     for (std::size_t i = 0; i < read.size(); ++i) {

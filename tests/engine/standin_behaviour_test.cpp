@@ -16,7 +16,8 @@ const std::vector<double> none;
 
 int queries_in(const std::string& log) {
     int count = 0;
-    for (std::size_t at = log.find("\nset print \""); at != std::string::npos; at = log.find("\nset print \"", at + 1)) {
+    for (std::size_t at = log.find("\nset print \""); at != std::string::npos;
+         at = log.find("\nset print \"", at + 1)) {
         ++count;
     }
     return count;

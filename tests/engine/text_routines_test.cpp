@@ -11,7 +11,9 @@
 using namespace KORVEL;
 
 TEST(TextRoutines, ReplaceAll) {
-    struct Case { std::string text, from, to, expected; };
+    struct Case {
+        std::string text, from, to, expected;
+    };
     const Case cases[] = {
         {"", "\\", "\\\\", ""},
         {"C:\\tmp\\", "\\", "\\\\", "C:\\\\tmp\\\\"},
@@ -39,8 +41,8 @@ TEST(TextRoutines, TrimSpaces) {
 
 TEST(TextRoutines, TextToDouble) {
     const std::pair<std::string, double> cases[] = {
-        {"1.500000", 1.5},   {" -2.250000 ", -2.25}, {"3abc", 3},  {"1e3", 1000},
-        {"", no_value_number}, {"   ", no_value_number}, {"abc", no_value_number}, {"0000", 0},
+        {"1.500000", 1.5},        {" -2.250000 ", -2.25},   {"3abc", 3}, {"1e3", 1000}, {"", no_value_number},
+        {"   ", no_value_number}, {"abc", no_value_number}, {"0000", 0},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(text_to_double(text), expected) << '[' << text << ']';
@@ -49,8 +51,15 @@ TEST(TextRoutines, TextToDouble) {
 
 TEST(TextRoutines, ToText) {
     const std::pair<double, std::string> doubles[] = {
-        {2.5, "2.5"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"}, {1e-97, "1e-97"}, {-1e-97, "-1e-97"},
-        {1e16, "1e+16"}, {1234567890123456.0, "1234567890123456"}, {0.0001, "0.0001"}, {0.00001, "1e-05"},
+        {2.5, "2.5"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {1e-97, "1e-97"},
+        {-1e-97, "-1e-97"},
+        {1e16, "1e+16"},
+        {1234567890123456.0, "1234567890123456"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
         {std::numeric_limits<double>::infinity(), "inf"},
     };
     for (const auto& [number, expected] : doubles) {

@@ -40,10 +40,44 @@ std::string written_rows(const std::vector<const Values*>& columns) {
 Values awkward_values() {
     const double below = std::nextafter(0.001, 0.0);
     const double above = std::nextafter(0.001, 1.0);
-    return {0.0, -0.0, 2.5, -1.5, 1e-7, -1e-7, 1e-6, 1.5e-7, 3.3e-12, 2e-9, 1.49e-5, 0.001, -0.001, below, -below,
-            above, -above, 0.0009999995, 0.00099999949, std::ldexp(1.0, -11), 0.0000005, 0.0000015, 2.0000005,
-            0.125, 1234567.8901234, 1e20, 1e300, -DBL_MAX, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN,
-            DBL_TRUE_MIN * 12345, 1e-200, inf, -inf, nan_, -nan_};
+    return {0.0,
+            -0.0,
+            2.5,
+            -1.5,
+            1e-7,
+            -1e-7,
+            1e-6,
+            1.5e-7,
+            3.3e-12,
+            2e-9,
+            1.49e-5,
+            0.001,
+            -0.001,
+            below,
+            -below,
+            above,
+            -above,
+            0.0009999995,
+            0.00099999949,
+            std::ldexp(1.0, -11),
+            0.0000005,
+            0.0000015,
+            2.0000005,
+            0.125,
+            1234567.8901234,
+            1e20,
+            1e300,
+            -DBL_MAX,
+            DBL_MIN,
+            -DBL_MIN,
+            DBL_TRUE_MIN,
+            -DBL_TRUE_MIN,
+            DBL_TRUE_MIN * 12345,
+            1e-200,
+            inf,
+            -inf,
+            nan_,
+            -nan_};
 }
 
 }  // namespace

@@ -23,9 +23,7 @@ namespace {
 
 const std::vector<double> none;
 
-bool run(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 // The id of the visible window with this title, waiting for it to appear.
 std::string find_window(const std::string& title, const fs::path& scratch) {

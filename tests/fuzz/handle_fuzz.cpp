@@ -51,7 +51,8 @@ PlotRegistry& registry_with_awkward_keys() {
     static PlotRegistry* registry = [] {
         set_path_exe("cat > /dev/null");
         auto* r = new PlotRegistry;
-        for (const char* key : {"C5_896", "", "@VBA_0_0", "a@b", "VBA_1", " 7", "@"}) r->create_plot("Plot", key, false, 0, 0);
+        for (const char* key : {"C5_896", "", "@VBA_0_0", "a@b", "VBA_1", " 7", "@"})
+            r->create_plot("Plot", key, false, 0, 0);
         return r;
     }();
     return *registry;

@@ -61,9 +61,9 @@ public:
     explicit ValueMaker(FuzzedDataProvider& in) : in_(in) {}
 
     void make(Oper& op, Blocks& blocks, int depth = 0) {
-        static const xl::DWORD kinds[] = {xl::xltypeNum,  xl::xltypeStr,     xl::xltypeBool, xl::xltypeRef,
-                                          xl::xltypeErr,  xl::xltypeFlow,    xl::xltypeMulti, xl::xltypeMissing,
-                                          xl::xltypeNil,  xl::xltypeSRef,    xl::xltypeInt,  xl::xltypeBigData};
+        static const xl::DWORD kinds[] = {xl::xltypeNum, xl::xltypeStr,  xl::xltypeBool,  xl::xltypeRef,
+                                          xl::xltypeErr, xl::xltypeFlow, xl::xltypeMulti, xl::xltypeMissing,
+                                          xl::xltypeNil, xl::xltypeSRef, xl::xltypeInt,   xl::xltypeBigData};
         op = Oper{};
         const unsigned choice = in_.ConsumeIntegralInRange<unsigned>(0, 13);
         xl::DWORD type = 0;
@@ -72,7 +72,8 @@ public:
         } else {
             type = in_.ConsumeIntegral<std::uint16_t>();  // any tag at all, combinations and unknown bits
         }
-        if (in_.ConsumeIntegralInRange<int>(0, 15) == 0) type |= in_.PickValueInArray({xl::xlbitXLFree, xl::xlbitDLLFree});
+        if (in_.ConsumeIntegralInRange<int>(0, 15) == 0)
+            type |= in_.PickValueInArray({xl::xlbitXLFree, xl::xlbitDLLFree});
         const xl::DWORD base = type & xl::xltypeMask;
         if (base == xl::xltypeStr) {
             make_text(op, blocks);
@@ -113,8 +114,9 @@ private:
         for (std::size_t i = 1; i <= count; ++i) {
             // Bytes from the input while they last, then a pattern that mixes
             // plain letters with surrogate halves.
-            chars[i] = in_.remaining_bytes() >= sizeof(Char) ? static_cast<Char>(in_.ConsumeIntegral<std::make_unsigned_t<Char>>())
-                                                             : static_cast<Char>(i % 7 == 0 ? 0xD800u + i : 'a' + i % 26);
+            chars[i] = in_.remaining_bytes() >= sizeof(Char)
+                           ? static_cast<Char>(in_.ConsumeIntegral<std::make_unsigned_t<Char>>())
+                           : static_cast<Char>(i % 7 == 0 ? 0xD800u + i : 'a' + i % 26);
         }
         op.val.str = chars;
     }
@@ -158,7 +160,8 @@ private:
         using MRef = std::remove_pointer_t<decltype(op.val.mref.lpmref)>;
         using Area = std::remove_extent_t<decltype(MRef::reftbl)>;
         const std::size_t count = in_.ConsumeIntegralInRange<std::size_t>(0, 4);
-        auto* mref = static_cast<MRef*>(allocate(blocks, offsetof(MRef, reftbl) + std::max<std::size_t>(count, 1) * sizeof(Area)));
+        auto* mref = static_cast<MRef*>(
+            allocate(blocks, offsetof(MRef, reftbl) + std::max<std::size_t>(count, 1) * sizeof(Area)));
         mref->count = static_cast<xl::WORD>(count);
         for (std::size_t i = 0; i < count; ++i) {
             const std::vector<std::uint8_t> raw = in_.ConsumeBytes<std::uint8_t>(sizeof(Area));
@@ -200,9 +203,9 @@ struct FakeExcel {
             return xl::xlretSuccess;
         }
         check(result != nullptr && in != nullptr);
-        static const int codes[] = {xl::xlretSuccess, xl::xlretSuccess, xl::xlretSuccess,  xl::xlretSuccess,
-                                    xl::xlretAbort,   xl::xlretInvXlfn, xl::xlretInvCount, xl::xlretInvXloper,
-                                    xl::xlretStackOvfl, xl::xlretFailed, xl::xlretUncalced, 0x1234};
+        static const int codes[] = {xl::xlretSuccess,   xl::xlretSuccess, xl::xlretSuccess,  xl::xlretSuccess,
+                                    xl::xlretAbort,     xl::xlretInvXlfn, xl::xlretInvCount, xl::xlretInvXloper,
+                                    xl::xlretStackOvfl, xl::xlretFailed,  xl::xlretUncalced, 0x1234};
         const int code = in->PickValueInArray(codes);
         if (code != xl::xlretSuccess) {
             *result = Oper{};
@@ -265,8 +268,10 @@ void check_matrix(const Oper& op, const CellMatrix& m) {
     for (std::size_t i = 0; i < m.rows() * m.columns(); ++i) {
         const Oper& cell = op.val.array.lparray[i];
         if (const auto* s = std::get_if<std::string>(&m(i / m.columns(), i % m.columns()))) {
-            if ((cell.xltype & xl::xltypeMask) == xl::xltypeStr) check_text_value(cell, *s, text_limit<Oper>);
-            else check((cell.xltype & xl::xltypeMask) == xl::xltypeErr);
+            if ((cell.xltype & xl::xltypeMask) == xl::xltypeStr)
+                check_text_value(cell, *s, text_limit<Oper>);
+            else
+                check((cell.xltype & xl::xltypeMask) == xl::xltypeErr);
         }
     }
 }

@@ -40,9 +40,8 @@ struct Function {
 };
 
 const Function functions[] = {
-    {"PlotCreate", 5},        {"PlotPermanent", 2},     {"PlotRemove", 1},        {"PlotCurrentDir", 1},
-    {"PlotCommand", 2},       {"PlotCommand_arrow", 3}, {"PlotCommand_label", 4}, {"PlotVec", 8},
-    {"PlotMessages", 1},
+    {"PlotCreate", 5},        {"PlotPermanent", 2},     {"PlotRemove", 1}, {"PlotCurrentDir", 1}, {"PlotCommand", 2},
+    {"PlotCommand_arrow", 3}, {"PlotCommand_label", 4}, {"PlotVec", 8},    {"PlotMessages", 1},
 };
 
 void fail(const std::string& why) {
@@ -56,8 +55,10 @@ std::string utf8_text(const std::string& bytes) {
     static const char* const wide[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xE4\xB8\xAD"};
     std::string text;
     for (unsigned char c : bytes) {
-        if (c < 0x80) text += static_cast<char>(c);
-        else text += wide[c % 4];
+        if (c < 0x80)
+            text += static_cast<char>(c);
+        else
+            text += wide[c % 4];
     }
     return text;
 }
@@ -76,28 +77,33 @@ private:
     Caller caller() {
         switch (in_.ConsumeIntegralInRange<int>(0, 7)) {
             case 0: return Caller::vba();
-            case 1: return Caller::cell(in_.ConsumeIntegral<std::uint32_t>(), in_.ConsumeIntegralInRange<int>(0, 1048575),
-                                        in_.ConsumeIntegralInRange<int>(0, 16383));
+            case 1:
+                return Caller::cell(in_.ConsumeIntegral<std::uint32_t>(), in_.ConsumeIntegralInRange<int>(0, 1048575),
+                                    in_.ConsumeIntegralInRange<int>(0, 16383));
             case 2: {
                 const int row = in_.ConsumeIntegralInRange<int>(0, 20);
                 const int column = in_.ConsumeIntegralInRange<int>(0, 20);
                 return Caller::range(305419896, row, row + in_.ConsumeIntegralInRange<int>(0, 3), column,
                                      column + in_.ConsumeIntegralInRange<int>(0, 3));
             }
-            default: return Caller::cell(305419896, in_.ConsumeIntegralInRange<int>(0, 3), in_.ConsumeIntegralInRange<int>(0, 3));
+            default:
+                return Caller::cell(305419896, in_.ConsumeIntegralInRange<int>(0, 3),
+                                    in_.ConsumeIntegralInRange<int>(0, 3));
         }
     }
 
     double number() {
-        static const double interesting[] = {0, -1, 1, 2.9, -2.9, 0.5, 300, 1e300, -1e300, 1e-97, -1e-97, 2147483648.0,
-                                             -2147483649.0, 1.0 / 0.0, -1.0 / 0.0, 0.0 / 0.0};
+        static const double interesting[] = {
+            0,      -1,    1,      2.9,          -2.9,          0.5,       300,        1e300,
+            -1e300, 1e-97, -1e-97, 2147483648.0, -2147483649.0, 1.0 / 0.0, -1.0 / 0.0, 0.0 / 0.0};
         if (in_.ConsumeBool()) return in_.PickValueInArray(interesting);
         return in_.ConsumeFloatingPoint<double>();
     }
 
     std::string text() {
         if (!handles_.empty() && in_.ConsumeBool()) {
-            std::string handle = *std::next(handles_.begin(), in_.ConsumeIntegralInRange<std::size_t>(0, handles_.size() - 1));
+            std::string handle =
+                *std::next(handles_.begin(), in_.ConsumeIntegralInRange<std::size_t>(0, handles_.size() - 1));
             switch (in_.ConsumeIntegralInRange<int>(0, 3)) {
                 case 0: return handle;
                 case 1: return handle.substr(0, in_.ConsumeIntegralInRange<std::size_t>(0, handle.size()));
@@ -178,7 +184,8 @@ private:
         }
         for (const std::string& key : keys) {
             const Value r = host_.call("PlotRemove", {Value::text("x@" + key + "@0")});
-            if (std::getenv("KORVEL_FUZZ_VERBOSE")) std::fprintf(stderr, "remove [%s] -> %s\n", key.c_str(), r.describe().c_str());
+            if (std::getenv("KORVEL_FUZZ_VERBOSE"))
+                std::fprintf(stderr, "remove [%s] -> %s\n", key.c_str(), r.describe().c_str());
         }
         host_.check();
     }
@@ -196,7 +203,8 @@ std::vector<std::string> children() {
     const int self = static_cast<int>(::getpid());
     for (const korvel_test::ProcessInfo& p : korvel_test::all_processes()) {
         // The sanitizers' symbolizer is the fuzzer's own child, not a plot's.
-        if (p.ppid == self && p.name != "llvm-symbolizer") found.push_back(std::to_string(p.pid) + " " + p.state + " " + p.name);
+        if (p.ppid == self && p.name != "llvm-symbolizer")
+            found.push_back(std::to_string(p.pid) + " " + p.state + " " + p.name);
     }
     return found;
 }

@@ -12,20 +12,20 @@
 // The toy add-in, loaded in the emulator under the mode of the test's
 // parameter; not yet opened.
 class ToyHost : public ::testing::TestWithParam<xlhost::Mode> {
- protected:
-  void SetUp() override { host = std::make_unique<xlhost::Host>(TOY_ADDIN, GetParam()); }
-  void open() { ASSERT_EQ(host->auto_open(), 1); }
-  bool v12() const { return GetParam() == xlhost::Mode::excel12; }
+protected:
+    void SetUp() override { host = std::make_unique<xlhost::Host>(TOY_ADDIN, GetParam()); }
+    void open() { ASSERT_EQ(host->auto_open(), 1); }
+    bool v12() const { return GetParam() == xlhost::Mode::excel12; }
 
-  xlhost::Value call(const std::string& name, const std::vector<xlhost::Value>& args = {}) {
-    return host->call(name, args);
-  }
+    xlhost::Value call(const std::string& name, const std::vector<xlhost::Value>& args = {}) {
+        return host->call(name, args);
+    }
 
-  std::unique_ptr<xlhost::Host> host;
+    std::unique_ptr<xlhost::Host> host;
 };
 
 inline std::string mode_name(const ::testing::TestParamInfo<xlhost::Mode>& info) {
-  return info.param == xlhost::Mode::excel12 ? "Excel12" : "Excel4";
+    return info.param == xlhost::Mode::excel12 ? "Excel12" : "Excel4";
 }
 
 // Each test executable runs one mode (see CMakeLists.txt).

@@ -20,7 +20,8 @@ void run_mouse_session(PlotDriver& plot, const std::string& folder) {
     // border to find in screenshots, and a title no other window has.
     const std::string title = "korvel-mouse-" + std::to_string(getpid());
     plot.command("set terminal wxt 0 size 600,400 position 640,520 title '" + title + "'");
-    plot.command("set lmargin at screen 0.1; set rmargin at screen 0.9; set tmargin at screen 0.9; set bmargin at screen 0.1");
+    plot.command(
+        "set lmargin at screen 0.1; set rmargin at screen 0.9; set tmargin at screen 0.9; set bmargin at screen 0.1");
     plot.command("set xrange [0:10]; set yrange [0:10]; unset key");
     plot.command("set border lw 1 lc rgb '#ff0000'");
     plot.command("plot x lc rgb '#00a000'");
@@ -80,11 +81,13 @@ void run_mouse_session(PlotDriver& plot, const std::string& folder) {
     const int x0 = first.px + 20, x1 = second.px - 20, y0 = second.py + 15, y1 = first.py - 15;
     int changed = 0;
     Picture after;
-    EXPECT_TRUE(poll_until(20, [&] {
-        after = screenshot(window, folder + "/after.ppm");
-        changed = count_changed(before, after, x0, y0, x1, y1);
-        return changed > 100;
-    })) << "the region between the points changed in " << changed << " pixels";
+    EXPECT_TRUE(poll_until(20,
+                           [&] {
+                               after = screenshot(window, folder + "/after.ppm");
+                               changed = count_changed(before, after, x0, y0, x1, y1);
+                               return changed > 100;
+                           }))
+        << "the region between the points changed in " << changed << " pixels";
     // The label starts at the latest point and runs to its right.
     EXPECT_TRUE(poll_until(10, [&] {
         after = screenshot(window, folder + "/after.ppm");

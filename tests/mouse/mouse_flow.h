@@ -18,8 +18,8 @@ struct MousePoints {
 // How one kind of caller drives its plot.
 struct PlotDriver {
     std::function<void(const std::string& line)> command;  // one gnuplot command line
-    std::function<MousePoints()> read_points;               // gnuplot's mouse_x_a .. mouse_y_b
-    std::function<void()> draw_arrow_and_label;             // arrow between, label at the latest point
+    std::function<MousePoints()> read_points;              // gnuplot's mouse_x_a .. mouse_y_b
+    std::function<void()> draw_arrow_and_label;            // arrow between, label at the latest point
 };
 
 // Runs the whole session with GoogleTest assertions; screenshots go to `folder`.

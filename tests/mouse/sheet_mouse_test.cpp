@@ -36,15 +36,18 @@ TEST(SheetMouse, ArrowAndLabelFollowTheClickedPoints) {
     take(host.call("PlotCreate", {Value::text("Mouse"), Value::missing(), Value::number(600), Value::number(400)}));
 
     PlotDriver plot;
-    plot.command = [&](const std::string& line) { take(host.call("PlotCommand", {Value::text(handle), Value::text(line)})); };
+    plot.command = [&](const std::string& line) {
+        take(host.call("PlotCommand", {Value::text(handle), Value::text(line)}));
+    };
     // No value query reaches a worksheet plot from outside, so gnuplot prints
     // the variables into a file of the test's folder, as the queries do.
     plot.read_points = [&] {
         const std::string file = folder + "/mouse.txt";
         std::remove(file.c_str());
         plot.command("set print '" + file + "'");
-        plot.command("print exists(\"mouse_x_b\") ? sprintf(\"%.6f %.6f %.6f %.6f\", mouse_x_a, mouse_y_a, "
-                     "mouse_x_b, mouse_y_b) : \"none\"");
+        plot.command(
+            "print exists(\"mouse_x_b\") ? sprintf(\"%.6f %.6f %.6f %.6f\", mouse_x_a, mouse_y_a, "
+            "mouse_x_b, mouse_y_b) : \"none\"");
         plot.command("set print");
         std::string answer;
         EXPECT_TRUE(poll_until(20, [&] {
@@ -56,13 +59,15 @@ TEST(SheetMouse, ArrowAndLabelFollowTheClickedPoints) {
         return m;
     };
     plot.draw_arrow_and_label = [&] {
-        take(host.call("PlotCommand_arrow", {Value::text(handle), Value::number(1),
-                                             Value::text("head filled lw 2 lc rgb '#0000ff'")}));
+        take(host.call("PlotCommand_arrow",
+                       {Value::text(handle), Value::number(1), Value::text("head filled lw 2 lc rgb '#0000ff'")}));
         take(host.call("PlotCommand_label", {Value::text(handle), Value::number(1), Value::text("second")}));
     };
 
     run_mouse_session(plot, folder);
     host.check();
-    if (!::testing::Test::HasFailure()) std::system(("rm -rf '" + folder + "'").c_str());
-    else std::fprintf(stderr, "kept %s (screenshots) for inspection\n", folder.c_str());
+    if (!::testing::Test::HasFailure())
+        std::system(("rm -rf '" + folder + "'").c_str());
+    else
+        std::fprintf(stderr, "kept %s (screenshots) for inspection\n", folder.c_str());
 }

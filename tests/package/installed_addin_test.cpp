@@ -49,7 +49,8 @@ TEST_P(Installed, RegistersHandsOutHandlesAndReportsErrors) {
     host.set_caller(Caller::vba());
     EXPECT_EQ(call("PlotCreate"), "Plot@@VBA_0_0@0");
     EXPECT_EQ(call("PlotPermanent", {Value::text("Plot@@VBA_0_0@0")}), "Plot@VBA_1@0");
-    EXPECT_EQ(call("PlotPermanent", {Value::text("Plot@nokey@0")}), "#Err: Plot does not exist for handle: Plot@nokey@0");
+    EXPECT_EQ(call("PlotPermanent", {Value::text("Plot@nokey@0")}),
+              "#Err: Plot does not exist for handle: Plot@nokey@0");
     EXPECT_EQ(call("PlotPermanent", {Value::text("Plot@C5_896@0"), Value::text("Moved")}), "Moved@VBA_2@0");
 
     const struct {
@@ -59,11 +60,14 @@ TEST_P(Installed, RegistersHandsOutHandlesAndReportsErrors) {
     } errors[] = {
         {"PlotCommand", {}, "#Err: no handle"},
         {"PlotCommand", {Value::text("Plot@x"), Value::text("set grid")}, "#Err: not correct format: Plot@x"},
-        {"PlotCommand", {Value::text("Plot@x@y"), Value::text("set grid")}, "#Err: can't find version in handle: Plot@x@y"},
+        {"PlotCommand",
+         {Value::text("Plot@x@y"), Value::text("set grid")},
+         "#Err: can't find version in handle: Plot@x@y"},
         {"PlotCurrentDir", {Value::text("Plot@C5_896@0")}, "#Err: can't find Plot: Plot@C5_896@0"},
         {"PlotCommand_arrow", {Value::text("Plot@C5_896@0")}, "#Err: can't find handle: Plot@C5_896@0"},
         {"PlotCommand_label", {Value::text("Moved@VBA_2@0")}, "#Err: no label"},
-        {"PlotVec", {Value::text("Moved@VBA_2@0"), none, Value::number_column({1, 2}), Value::number_column({1})},
+        {"PlotVec",
+         {Value::text("Moved@VBA_2@0"), none, Value::number_column({1, 2}), Value::number_column({1})},
          "#Err: vec1 not the same size as vec2"},
         {"PlotVec", {Value::text("Moved@VBA_2@0"), none, Value::numbers_array(2, 2, {1, 2, 3, 4})}, "command failed"},
         {"PlotPermanent", {}, "#Err: enter handle"},

@@ -52,9 +52,7 @@ std::string lines(int count, int length) {
                                          << ::testing::PrintToString(expected.substr(offset, 20)) << "\"";
 }
 
-Clock::time_point in_seconds(int seconds) {
-    return Clock::now() + std::chrono::seconds(seconds);
-}
+Clock::time_point in_seconds(int seconds) { return Clock::now() + std::chrono::seconds(seconds); }
 
 // The stand-in (reading its input in binary mode, so its log holds the
 // pipe's bytes) in a folder with a blank in its name, logging to log_path.
@@ -430,8 +428,8 @@ KilledHost kill_a_host(const fs::path& standin, const fs::path& error_file, bool
     startup.hStdOutput = write_end;
     startup.hStdError = write_end;
     PROCESS_INFORMATION host{};
-    const bool created = ::CreateProcessW(nullptr, &mutable_line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                          nullptr, nullptr, &startup, &host);
+    const bool created = ::CreateProcessW(nullptr, &mutable_line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                          nullptr, &startup, &host);
     ::CloseHandle(write_end);
     std::string id;
     char c = 0;

@@ -100,9 +100,9 @@ inline int open_handle_count() {
     std::vector<unsigned char> buffer(1 << 20);
     for (;;) {
         ULONG needed = 0;
-        const LONG status =
-            query == nullptr ? -1
-                             : query(extended_handle_information, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        const LONG status = query == nullptr ? -1
+                                             : query(extended_handle_information, buffer.data(),
+                                                     static_cast<ULONG>(buffer.size()), &needed);
         if (status == 0) break;
         if (status != too_small) return -1;
         buffer.resize(buffer.size() * 2);

@@ -34,8 +34,8 @@ std::string error_of(const std::function<void()>& f) {
 struct PageCase {
     UINT page;
     const char* name;
-    std::u16string text;  // every character in the page
-    std::string bytes;    // the text in the page
+    std::u16string text;     // every character in the page
+    std::string bytes;       // the text in the page
     std::u16string missing;  // a text with a character the page lacks, or empty
 };
 
@@ -43,9 +43,15 @@ void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<PageCase>& page_cases() {
     static const std::vector<PageCase> cases = {
-        {1252, "Western", u"Gr\u00fc\u00dfe \u20ac5", "Gr\xfc\xdf" "e \x80" "5", u"\u03b1\u03b2\u03b3"},
+        {1252, "Western", u"Gr\u00fc\u00dfe \u20ac5",
+         "Gr\xfc\xdf"
+         "e \x80"
+         "5",
+         u"\u03b1\u03b2\u03b3"},
         {CP_UTF8, "UTF8", u"Gr\u00fc\u00dfe \u03b1\u03b2\u03b3 \u691c\u7d22 \U0001D11E",
-         "Gr\xc3\xbc\xc3\x9f" "e \xce\xb1\xce\xb2\xce\xb3 \xe6\xa4\x9c\xe7\xb4\xa2 \xf0\x9d\x84\x9e", u""},
+         "Gr\xc3\xbc\xc3\x9f"
+         "e \xce\xb1\xce\xb2\xce\xb3 \xe6\xa4\x9c\xe7\xb4\xa2 \xf0\x9d\x84\x9e",
+         u""},
         {932, "Japanese", u"\u691c\u7d22\u3068\u7f6e\u63db a", "\x8c\x9f\x8d\xf5\x82\xc6\x92\x75\x8a\xb7 a",
          u"Gr\u00fc\u00dfe"},
         {54936, "GB18030", u"\u67e5\u627e \U0001D11E", "\xb2\xe9\xd5\xd2 \x94\x32\xbe\x34", u""},
@@ -68,7 +74,8 @@ TEST_P(CodePage, RoundTripsWhatItHoldsAndRefusesWhatItLacks) {
     if (!c.missing.empty()) {
         EXPECT_EQ(error_of([&] { utf16_to_narrow(c.missing); }), lossy);
     }
-    EXPECT_EQ(error_of([&] { utf16_to_narrow(u"a\xD800"); }), "text is not valid UTF-16 (unpaired surrogate at unit 2)");
+    EXPECT_EQ(error_of([&] { utf16_to_narrow(u"a\xD800"); }),
+              "text is not valid UTF-16 (unpaired surrogate at unit 2)");
 }
 
 INSTANTIATE_TEST_SUITE_P(NarrowText, CodePage, ::testing::ValuesIn(page_cases()),
@@ -79,8 +86,8 @@ TEST(NarrowText, BytesThatAreNoTextInTheCodePageAreRefused) {
         UINT page;
         std::string bytes;
     };
-    for (const Case& c : {Case{CP_UTF8, "a\xff"}, Case{CP_UTF8, "ab\xc3"}, Case{CP_UTF8, "\xed\xa0\x80"},
-                          Case{932, "a\x82"}}) {
+    for (const Case& c :
+         {Case{CP_UTF8, "a\xff"}, Case{CP_UTF8, "ab\xc3"}, Case{CP_UTF8, "\xed\xa0\x80"}, Case{932, "a\x82"}}) {
         SCOPED_TRACE(c.page);
         ForcedCodePage page(c.page);
         EXPECT_EQ(error_of([&] { narrow_to_utf16(c.bytes); }), not_valid);
@@ -97,16 +104,31 @@ TEST(NarrowText, PrefixNeverEndsInsideACharacterOfTheCodePage) {
     };
     const std::string long_ascii(253, 'n');
     for (const Case& c : {
-             Case{CP_UTF8, "a\xc3\xa9", 2, 1},               // aé
-             Case{CP_UTF8, "\xe2\x82\xac" "x", 2, 0},        // €x
-             Case{CP_UTF8, "\xe2\x82\xac" "x", 3, 3},
-             Case{CP_UTF8, "\xf0\x9d\x84\x9e" "x", 3, 0},    // a four-byte character
+             Case{CP_UTF8, "a\xc3\xa9", 2, 1},  // aé
+             Case{CP_UTF8,
+                  "\xe2\x82\xac"
+                  "x",
+                  2, 0},  // €x
+             Case{CP_UTF8,
+                  "\xe2\x82\xac"
+                  "x",
+                  3, 3},
+             Case{CP_UTF8,
+                  "\xf0\x9d\x84\x9e"
+                  "x",
+                  3, 0},                                        // a four-byte character
              Case{CP_UTF8, long_ascii + "\xce\xb1", 254, 253},  // α across the version-4 limit
-             Case{932, "a\x82\xa0\x82\xa2", 2, 1},           // aあい
+             Case{932, "a\x82\xa0\x82\xa2", 2, 1},              // aあい
              Case{932, "a\x82\xa0\x82\xa2", 4, 3},
-             Case{54936, "a\x94\x32\xbe\x34", 4, 1},         // a four-byte GB18030 character
-             Case{54936, "a\xb2\xe9" "b", 2, 1},
-             Case{1252, "a\xe9" "b", 2, 2},
+             Case{54936, "a\x94\x32\xbe\x34", 4, 1},  // a four-byte GB18030 character
+             Case{54936,
+                  "a\xb2\xe9"
+                  "b",
+                  2, 1},
+             Case{1252,
+                  "a\xe9"
+                  "b",
+                  2, 2},
              Case{CP_UTF8, "abc", 5, 3},
          }) {
         SCOPED_TRACE(std::to_string(c.page) + " at " + std::to_string(c.max_bytes));

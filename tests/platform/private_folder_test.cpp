@@ -146,4 +146,3 @@ TEST(PrivateFolder, CreatedPrivateAndPlantedThingsRefused) {
     ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
     KORVEL::set_path_temp(saved_temp);
 }
-

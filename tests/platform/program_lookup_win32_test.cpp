@@ -41,8 +41,8 @@ TEST(MissingProgram, JudgesPlainProgramLinesByCmdsRules) {
     make_file(scratch.path() / "on path" / "gp.exe");
     make_file(scratch.path() / "on path" / "wrapper.bat");
     fs::create_directories(scratch.path() / "a folder");
-    EnvironmentVariable path("PATH", root + "\\empty;\"" + root + "\\on path\";" +
-                                         EnvironmentVariable::get("PATH").value_or(""));
+    EnvironmentVariable path(
+        "PATH", root + "\\empty;\"" + root + "\\on path\";" + EnvironmentVariable::get("PATH").value_or(""));
     EnvironmentVariable pathext("PATHEXT", std::nullopt);  // cmd's default list
     const std::vector<Judged> cases = {
         // a quoted path, with or without ".exe"

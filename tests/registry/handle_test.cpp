@@ -74,9 +74,20 @@ TEST(Handle, MakeJoinsWithoutChecking) {
 
 TEST(Handle, ParseIntReadsLikeAStream) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"0", 0}, {"42", 42}, {"  -17", -17}, {"+5", 5}, {"12abc", 12}, {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1}, {"2147483648", std::nullopt}, {"abc", std::nullopt},
-        {"", std::nullopt}, {"-", std::nullopt}, {"0x10", 0}, {"\t\n9", 9}, {"-1234567898", -1234567898},
+        {"0", 0},
+        {"42", 42},
+        {"  -17", -17},
+        {"+5", 5},
+        {"12abc", 12},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"0x10", 0},
+        {"\t\n9", 9},
+        {"-1234567898", -1234567898},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(parse_int(text), value) << '"' << text << '"';
@@ -85,9 +96,8 @@ TEST(Handle, ParseIntReadsLikeAStream) {
 
 TEST(Handle, ColumnLettersAreTheWorksheets) {
     const std::pair<int, const char*> cases[] = {
-        {0, "A"},     {25, "Z"},     {26, "AA"},    {27, "AB"},     {51, "AZ"},
-        {52, "BA"},   {701, "ZZ"},   {702, "AAA"},  {703, "AAB"},   {728, "ABA"},
-        {18277, "ZZZ"}, {16383, "XFD"},
+        {0, "A"},    {25, "Z"},    {26, "AA"},   {27, "AB"},   {51, "AZ"},     {52, "BA"},
+        {701, "ZZ"}, {702, "AAA"}, {703, "AAB"}, {728, "ABA"}, {18277, "ZZZ"}, {16383, "XFD"},
     };
     for (const auto& [column, letters] : cases) {
         EXPECT_EQ(column_letters(column), letters) << column;
@@ -140,9 +150,7 @@ TEST(Handle, ShortSheetIdentifierFailsLikeSubstr) {
     }
 }
 
-TEST(Handle, NonCellKey) {
-    EXPECT_EQ(non_cell_key(), "@VBA_0_0");
-}
+TEST(Handle, NonCellKey) { EXPECT_EQ(non_cell_key(), "@VBA_0_0"); }
 
 namespace {
 

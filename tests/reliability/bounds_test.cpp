@@ -15,9 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Sets the bounds for one test and puts the defaults back afterwards.
 struct Bounds {
@@ -28,7 +26,6 @@ struct Bounds {
 // The live descendants of this process called sleep: what gnuplot's
 // `system` left running.
 std::vector<int> live_sleeps() { return descendants_named("sleep"); }
-
 
 }  // namespace
 
@@ -96,7 +93,8 @@ TEST(Bounds, SlowButSteadyReaderIsNeverCutOff) {
     Workbook book;
     book.from("C1");
     std::string handle = book.call("PlotCreate");
-    handle = book.call("PlotCommand", {t(handle), t("set terminal dumb; set output '/dev/null'; plot '-' using 1:2 with dots")});
+    handle = book.call("PlotCommand",
+                       {t(handle), t("set terminal dumb; set output '/dev/null'; plot '-' using 1:2 with dots")});
     std::vector<double> column(1000000);
     for (std::size_t i = 0; i < column.size(); ++i) column[i] = static_cast<double>(i) + 0.125;
     const Clock::time_point start = Clock::now();

@@ -59,8 +59,8 @@ TEST(Faults, GnuplotKilledDuringCommandsInlineDataAndAQuery) {
     std::string last_handle = handle;
     int errors = 0;
     for (int i = 0; i < 3000; ++i) {
-        const std::string shown =
-            book.call("PlotCommand", {t(last_handle), t("a" + std::to_string(i) + " = sin(" + std::to_string(i) + ")")});
+        const std::string shown = book.call(
+            "PlotCommand", {t(last_handle), t("a" + std::to_string(i) + " = sin(" + std::to_string(i) + ")")});
         if (shown == ended) {
             ++errors;
         } else {
@@ -98,7 +98,8 @@ TEST(Faults, GnuplotKilledDuringCommandsInlineDataAndAQuery) {
     // reports the end.
     book.from("A2");
     handle = book.call("PlotCreate");
-    handle = book.call("PlotCommand", {t(handle), t("set terminal dumb; set output '/dev/null'; plot '-' using 1:2 with lines")});
+    handle = book.call("PlotCommand",
+                       {t(handle), t("set terminal dumb; set output '/dev/null'; plot '-' using 1:2 with lines")});
     killer = kill_gnuplot_after(std::chrono::milliseconds(50));
     const std::vector<double> column = numbers(600000);
     const std::string after_data =
@@ -147,7 +148,8 @@ TEST(Faults, MissingGnuplotAndAPathExeThatIsSomethingElse) {
         {"gnuplot missing from PATH", "gnuplot", "/korvel-nowhere", cannot + "gnuplot not found on PATH", ""},
         {"a program that does not exist", "/korvel-nowhere/gnuplot", saved_path,
          cannot + "/korvel-nowhere/gnuplot not found", ""},
-        {"a file that is not a program", plain.string(), saved_path, cannot + plain.string() + " is not executable", ""},
+        {"a file that is not a program", plain.string(), saved_path, cannot + plain.string() + " is not executable",
+         ""},
         {"a folder", folder.string(), saved_path, cannot + folder.string() + " is not executable", ""},
         {"a program that ends at once", "true", saved_path, "", "#Err: gnuplot has ended: exit status 0"},
         {"a shell line that fails", "korvel-nowhere-gnuplot 2>&1", saved_path, "",
@@ -235,7 +237,11 @@ TEST(Faults, TempFolderAndExchangeFileBrokenBetweenCalls) {
         std::function<void()> mend_it;
     } cases[] = {
         {"temp folder deleted", [&] { return fs::remove_all(temp) > 0; }, [&] { fs::create_directory(temp); }},
-        {"exchange file replaced by a folder", [&] { fs::remove(exchange); return fs::create_directory(exchange); },
+        {"exchange file replaced by a folder",
+         [&] {
+             fs::remove(exchange);
+             return fs::create_directory(exchange);
+         },
          [&] { fs::remove(exchange); }},
         {"exchange file replaced by a link",
          [&] {
@@ -245,8 +251,10 @@ TEST(Faults, TempFolderAndExchangeFileBrokenBetweenCalls) {
          },
          [&] { fs::remove(exchange); }},
         {"temp folder made read-only",
-         [&] { return ::mount(temp.c_str(), temp.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                      ::mount(nullptr, temp.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0; },
+         [&] {
+             return ::mount(temp.c_str(), temp.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                    ::mount(nullptr, temp.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+         },
          [&] { ::umount(temp.c_str()); }},
     };
     for (const auto& c : cases) {

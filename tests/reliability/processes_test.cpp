@@ -110,7 +110,8 @@ TEST(Processes, HundredPlotsAtOnce) {
     // Each gnuplot answers on its own: it prints its number into its own file.
     for (int i = 0; i < plots; ++i) {
         const std::string file = (book.temp().path() / ("answer-" + std::to_string(i))).string();
-        for (const std::string& command : {"set print '" + file + "'", "print " + std::to_string(i * 7), std::string("set print")}) {
+        for (const std::string& command :
+             {"set print '" + file + "'", "print " + std::to_string(i * 7), std::string("set print")}) {
             handles[i] = book.call("PlotCommand", {t(handles[i]), t(command)});
         }
     }

@@ -37,8 +37,10 @@ int play_host(const fs::path& folder) {
             host.set_caller(xlhost::Caller::cell(0x12345678, i, 0));
             std::string handle = host.call("PlotCreate").text_value;
             const std::string file = (folder / ("answer-" + std::to_string(i))).string();
-            for (const std::string& command : {"set print '" + file + "'", "print " + std::to_string(i), std::string("set print")}) {
-                handle = host.call("PlotCommand", {xlhost::Value::text(handle), xlhost::Value::text(command)}).text_value;
+            for (const std::string& command :
+                 {"set print '" + file + "'", "print " + std::to_string(i), std::string("set print")}) {
+                handle =
+                    host.call("PlotCommand", {xlhost::Value::text(handle), xlhost::Value::text(command)}).text_value;
             }
             if (handle.find("#Err") != std::string::npos) return 11;
         }
@@ -77,7 +79,8 @@ TEST(Unload, HundredPlotsAllCloseWhenTheHostLetsGo) {
     EXPECT_TRUE(live_gnuplots().empty());
     EXPECT_EQ(orphans, 0) << "gnuplots outlived their host and ended only on their own";
 
-    for (int i = 0; i < plots; ++i) EXPECT_EQ(read_all(folder / ("answer-" + std::to_string(i))), std::to_string(i) + "\n");
+    for (int i = 0; i < plots; ++i)
+        EXPECT_EQ(read_all(folder / ("answer-" + std::to_string(i))), std::to_string(i) + "\n");
     EXPECT_EQ(read_all(folder / "alive-before-unload"), std::to_string(plots));
     // The library stays mapped after dlclose (it has unique symbols, as any
     // C++ library using the standard streams does), so its plots live on
@@ -107,12 +110,15 @@ int play_host_with_stuck_plots(const fs::path& folder) {
         host.set_caller(xlhost::Caller::cell(0x12345678, i, 0));
         const std::string handle = host.call("PlotCreate").text_value;
         if (host.call("PlotCommand", {xlhost::Value::text(handle), xlhost::Value::text("system 'sleep 600'")})
-                .text_value.find("#Err") != std::string::npos) return 11;
+                .text_value.find("#Err") != std::string::npos)
+            return 11;
     }
     host.set_caller(xlhost::Caller::cell(0x12345678, 0, 1));
     // A kept gnuplot with a window: -persist keeps it once its input ends.
-    const std::string kept = host.call("PlotCreate", {xlhost::Value::text("Kept"), xlhost::Value::boolean(true)}).text_value;
-    const std::string drawn = host.call("PlotCommand", {xlhost::Value::text(kept), xlhost::Value::text("plot sin(x)")}).text_value;
+    const std::string kept =
+        host.call("PlotCreate", {xlhost::Value::text("Kept"), xlhost::Value::boolean(true)}).text_value;
+    const std::string drawn =
+        host.call("PlotCommand", {xlhost::Value::text(kept), xlhost::Value::text("plot sin(x)")}).text_value;
     // A round trip: the window is open once gnuplot answers.
     std::ofstream(folder / "kept-answered") << host.call("PlotCurrentDir", {xlhost::Value::text(drawn)}).text_value;
     wait_for_gnuplots(stuck_plots + 1);

@@ -71,12 +71,12 @@ TEST(Calculation, NumbersBecomeTextAsInTheGeneralFormat) {
 
 TEST(Calculation, ComparesAsExcelDoes) {
     expect_all({
-        {"=A1=\"2\"", "FALSE"},       // a number is never a text
+        {"=A1=\"2\"", "FALSE"},        // a number is never a text
         {"=\"abc\"=\"ABC\"", "TRUE"},  // texts alike in any case
         {"=\"b\">\"A\"", "TRUE"},
-        {"=1<\"a\"", "TRUE"},          // numbers before texts before truth values
+        {"=1<\"a\"", "TRUE"},  // numbers before texts before truth values
         {"=\"z\"<TRUE", "TRUE"},
-        {"=D1=0", "TRUE"},             // an empty cell is 0, "" or FALSE as needed
+        {"=D1=0", "TRUE"},  // an empty cell is 0, "" or FALSE as needed
         {"=D1=\"\"", "TRUE"},
         {"=D1=FALSE", "TRUE"},
         {"=A1<>2", "FALSE"},
@@ -114,8 +114,8 @@ TEST(Calculation, ErrorsPropagateThroughOperatorsAndFunctions) {
         {"=Nowhere+1", "#NAME?"},
         {"=NoSuch(1)", "#NAME?"},
         {"=IFERROR(NoSuch(1),\"caught\")", "caught"},
-        {"=SUM()", "#VALUE!"},   // too few arguments
-        {"=PI(1)", "#VALUE!"},   // too many
+        {"=SUM()", "#VALUE!"},  // too few arguments
+        {"=PI(1)", "#VALUE!"},  // too many
     });
 }
 
@@ -144,8 +144,8 @@ TEST(Calculation, LogicalFunctions) {
 
 TEST(Calculation, AggregatesOverRangesAndArguments) {
     expect_all({
-        {"=SUM(A1:C1)", "12"},               // the text of the range is left out
-        {"=SUM(A1:C1,\"3\",TRUE)", "16"},    // but typed arguments count
+        {"=SUM(A1:C1)", "12"},             // the text of the range is left out
+        {"=SUM(A1:C1,\"3\",TRUE)", "16"},  // but typed arguments count
         {"=SUM(\"abc\")", "#VALUE!"},
         {"=SUM(A1:C1,1/0)", "#DIV/0!"},
         {"=SUM(A2:A4)*2", "12"},
@@ -231,9 +231,9 @@ TEST(Calculation, RoundsOnFifteenDigitsAsExcel) {
         double x;
         int digits;
         double rounded;
-    } cases[] = {{2.675, 2, 2.68},  {1.005, 2, 1.01},    {-1.005, 2, -1.01}, {0.285, 2, 0.29},
-                 {123.456, -1, 120}, {999.5, 0, 1000},   {0.0004, 3, 0},     {0.0005, 3, 0.001},
-                 {1e300, 2, 1e300},  {5e-324, 0, 0},     {-0.4, 0, -0.0}};
+    } cases[] = {{2.675, 2, 2.68},   {1.005, 2, 1.01}, {-1.005, 2, -1.01}, {0.285, 2, 0.29},
+                 {123.456, -1, 120}, {999.5, 0, 1000}, {0.0004, 3, 0},     {0.0005, 3, 0.001},
+                 {1e300, 2, 1e300},  {5e-324, 0, 0},   {-0.4, 0, -0.0}};
     for (const Case& c : cases) EXPECT_EQ(round_decimal(c.x, c.digits), c.rounded) << c.x << " " << c.digits;
     EXPECT_EQ(format_number(1, "yyyy-mm-dd"), std::nullopt);
     EXPECT_EQ(format_number(1, ""), std::nullopt);

@@ -3,10 +3,10 @@
 #include "tools/korvel-sheet/csv.h"
 
 using korvel_sheet::CsvError;
-using korvel_sheet::detect_delimiter;
-using korvel_sheet::undetected_delimiter;
 using korvel_sheet::CsvRow;
+using korvel_sheet::detect_delimiter;
 using korvel_sheet::read_csv;
+using korvel_sheet::undetected_delimiter;
 using korvel_sheet::write_csv;
 
 TEST(Csv, ReadsRecordsAndQuotedFields) {
@@ -23,7 +23,9 @@ TEST(Csv, ReadsRecordsAndQuotedFields) {
         {",,\n", {{"", "", ""}}},
         {"a\n\nb\n", {{"a"}, {""}, {"b"}}},
         {"\"\"\n", {{""}}},
-        {"\xEF\xBB\xBF" "A1,B1\n", {{"A1", "B1"}}},
+        {"\xEF\xBB\xBF"
+         "A1,B1\n",
+         {{"A1", "B1"}}},
         {"=PlotCreate(\"Sine\"),x\n", {{"=PlotCreate(\"Sine\")", "x"}}},
         {"", {}},
     };
@@ -51,9 +53,8 @@ TEST(Csv, ReportsMalformedQuotingWithItsLine) {
 }
 
 TEST(Csv, WritesWhatItReadsBack) {
-    std::vector<CsvRow> rows = {{"plain", "with, comma", "with \"quote\"", "two\nlines", ""},
-                                {"Plot@A1_896@0"},
-                                {"", "", "x"}};
+    std::vector<CsvRow> rows = {
+        {"plain", "with, comma", "with \"quote\"", "two\nlines", ""}, {"Plot@A1_896@0"}, {"", "", "x"}};
     std::string text = write_csv(rows);
     EXPECT_EQ(text,
               "plain,\"with, comma\",\"with \"\"quote\"\"\",\"two\nlines\",\n"
@@ -83,7 +84,9 @@ TEST(Csv, DetectsTheSeparatorFromTheFirstLine) {
         // Only the first line counts, and a quoted line break does not end it.
         {"a,b\nc;d;e;f\n", ',', '\0'},
         {"\"two\nlines;\";x\n", ';', '\0'},
-        {"\xEF\xBB\xBF" "a;b\n", ';', '\0'},
+        {"\xEF\xBB\xBF"
+         "a;b\n",
+         ';', '\0'},
         {"a\tb,c\n", '\t', '\0'},
         {"a,b,c\td\n", ',', '\0'},
         // A separator the reader does not take is named for a hint.

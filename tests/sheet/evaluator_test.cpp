@@ -15,7 +15,7 @@ std::string show(const ArgValue& a) {
     switch (a.kind) {
         case ArgValue::Kind::missing: return "missing";
         case ArgValue::Kind::scalar:
-            return a.scalar.kind == CellValue::Kind::empty ? "nil"
+            return a.scalar.kind == CellValue::Kind::empty  ? "nil"
                    : a.scalar.kind == CellValue::Kind::text ? "'" + a.scalar.text + "'"
                                                             : display_text(a.scalar);
         case ArgValue::Kind::block: {
@@ -69,11 +69,11 @@ std::vector<std::string> checked(const Evaluator& ev) {
 }  // namespace
 
 TEST(Evaluator, PassesArgumentsAsExcelDoesFromTheCallingCell) {
-    Workbook book(read_csv(
-        "=Echo(),\"=echo(1,\"\"t\"\",TRUE,,B2,C2,A3:B4,D2,A3:A3,A3:A4)\",x\n"
-        "7,,=ECHO(A1)\n"
-        "1,2\n"
-        "3,\n"));
+    Workbook book(
+        read_csv("=Echo(),\"=echo(1,\"\"t\"\",TRUE,,B2,C2,A3:B4,D2,A3:A3,A3:A4)\",x\n"
+                 "7,,=ECHO(A1)\n"
+                 "1,2\n"
+                 "3,\n"));
     Recorder r;
     Evaluator ev(book, r.functions());
     EXPECT_TRUE(ev.check().empty());
@@ -134,10 +134,10 @@ TEST(Evaluator, RecalculatesEveryFormulaInOrder) {
 TEST(Evaluator, MixesBuiltinFunctionsAndTheAddinsCalls) {
     // IF and IFERROR call the add-in only on the branch they take; cell
     // results of operators and built-in functions reach the add-in as values.
-    Workbook book(read_csv(
-        "\"=IF(FALSE,Echo(1),Echo(2))\",\"=IFERROR(1,Echo(3))\",\"=IFERROR(1/0,Echo(4))\"\n"
-        "=1+1,\"=Echo(\"\"set xrange [0:\"\"&C2&\"\"]\"\",A2,SUM(C2,1))\",5\n"
-        "=Echo()&\"!\",=LEN(1)\n"));
+    Workbook book(
+        read_csv("\"=IF(FALSE,Echo(1),Echo(2))\",\"=IFERROR(1,Echo(3))\",\"=IFERROR(1/0,Echo(4))\"\n"
+                 "=1+1,\"=Echo(\"\"set xrange [0:\"\"&C2&\"\"]\"\",A2,SUM(C2,1))\",5\n"
+                 "=Echo()&\"!\",=LEN(1)\n"));
     Recorder r;
     Evaluator ev(book, r.functions());
     EXPECT_EQ(checked(ev), std::vector<std::string>{"B3: unknown function LEN (the cell shows #NAME?)"});
@@ -156,10 +156,10 @@ TEST(Evaluator, ReportsArgumentCountsOfBuiltinFunctions) {
     Recorder r;
     Evaluator ev(book, r.functions());
     EXPECT_EQ(checked(ev), (std::vector<std::string>{
-                           "A1: IF takes 2 to 3 arguments, not 1 (the cell shows #VALUE!)",
-                           "B1: ROUND takes 2 arguments, not 3 (the cell shows #VALUE!)",
-                           "D1: SUM takes at least 1 argument, not 0 (the cell shows #VALUE!)",
-                       }));
+                               "A1: IF takes 2 to 3 arguments, not 1 (the cell shows #VALUE!)",
+                               "B1: ROUND takes 2 arguments, not 3 (the cell shows #VALUE!)",
+                               "D1: SUM takes at least 1 argument, not 0 (the cell shows #VALUE!)",
+                           }));
 }
 
 TEST(Evaluator, AsksAfterEachCallOfTheAddinWhatItLeft) {
@@ -167,7 +167,8 @@ TEST(Evaluator, AsksAfterEachCallOfTheAddinWhatItLeft) {
     Recorder r;
     SheetFunctions f = r.functions();
     std::vector<std::string> asked;
-    f.after_call = [&](const std::string& name, const std::vector<ArgValue>&, const CellAddress& at, const CellValue& shown) {
+    f.after_call = [&](const std::string& name, const std::vector<ArgValue>&, const CellAddress& at,
+                       const CellValue& shown) {
         asked.push_back(name + "@" + cell_name(at) + "=" + display_text(shown));
         return std::vector<CallNote>{{CallNote::Level::warning, "after " + name}};
     };
@@ -186,8 +187,7 @@ TEST(Evaluator, SettlesAfterEachCalculationAndSaysEachNoteOnce) {
     SheetFunctions f = r.functions();
     int pass = 0;
     std::vector<std::string> events;
-    f.after_call = [&](const std::string&, const std::vector<ArgValue>& args, const CellAddress& at,
-                       const CellValue&) {
+    f.after_call = [&](const std::string&, const std::vector<ArgValue>& args, const CellAddress& at, const CellValue&) {
         events.push_back("call " + cell_name(at) + " with " + std::to_string(args.size()));
         // The same warning every time, and an error that changes per pass.
         return std::vector<CallNote>{{CallNote::Level::warning, "same"},

@@ -151,36 +151,11 @@ TEST(Formula, RejectsMalformedFormulasWithAPosition) {
         const char* formula;
         size_t position;
     } cases[] = {
-        {"=", 1},
-        {"=F(", 3},
-        {"=F(A1", 5},
-        {"=F(A1 B2)", 6},
-        {"=F(\"open)", 3},
-        {"=F(A1:)", 6},
-        {"=F(A1:x)", 6},
-        {"=F(1e)", 4},
-        {"=F(-)", 3},
-        {"=F(1e999)", 3},
-        {"=F()x", 4},
-        {"=A1:B2", 1},
-        {"=F(#N/B)", 3},
-        {"=F(Data!)", 8},
-        {"=F(Data!x)", 8},
-        {"=F('Data)", 3},
-        {"=F('Data'A1)", 9},
-        {"=F(''!A1)", 3},
-        {"=$F(1)", 1},
-        {"=F(A$$1)", 3},
-        {"=1+", 3},
-        {"=*1", 1},
-        {"=(1", 3},
-        {"=(1+2", 5},
-        {"=1 2", 3},
-        {"=F(1,-)", 5},
-        {"=1+()", 4},
-        {"=1<<2", 3},
-        {"=%", 1},
-        {"=\"a\"&", 5},
+        {"=", 1},        {"=F(", 3},       {"=F(A1", 5},      {"=F(A1 B2)", 6}, {"=F(\"open)", 3},   {"=F(A1:)", 6},
+        {"=F(A1:x)", 6}, {"=F(1e)", 4},    {"=F(-)", 3},      {"=F(1e999)", 3}, {"=F()x", 4},        {"=A1:B2", 1},
+        {"=F(#N/B)", 3}, {"=F(Data!)", 8}, {"=F(Data!x)", 8}, {"=F('Data)", 3}, {"=F('Data'A1)", 9}, {"=F(''!A1)", 3},
+        {"=$F(1)", 1},   {"=F(A$$1)", 3},  {"=1+", 3},        {"=*1", 1},       {"=(1", 3},          {"=(1+2", 5},
+        {"=1 2", 3},     {"=F(1,-)", 5},   {"=1+()", 4},      {"=1<<2", 3},     {"=%", 1},           {"=\"a\"&", 5},
     };
     for (const Case& c : cases) {
         try {
@@ -218,7 +193,9 @@ TEST(Formula, BoundsNestingDepth) {
     // Far deeper input must fail cleanly, not exhaust the stack.
     EXPECT_THROW(parse_formula(nested(100000)), FormulaSyntaxError);
     // Parentheses count as calls do.
-    auto parenthesised = [](int depth) { return "=" + std::string(size_t(depth), '(') + "1" + std::string(size_t(depth), ')'); };
+    auto parenthesised = [](int depth) {
+        return "=" + std::string(size_t(depth), '(') + "1" + std::string(size_t(depth), ')');
+    };
     EXPECT_NO_THROW(parse_formula(parenthesised(max_nesting)));
     EXPECT_THROW(parse_formula(parenthesised(max_nesting + 1)), FormulaSyntaxError);
     EXPECT_THROW(parse_formula(parenthesised(100000)), FormulaSyntaxError);
@@ -236,7 +213,8 @@ TEST(CellAddress, NamesAndParsesCells) {
     struct Case {
         const char* name;
         int row, column;
-    } cases[] = {{"A1", 0, 0}, {"Z9", 8, 25}, {"AA10", 9, 26}, {"AZ1", 0, 51}, {"ZZ3", 2, 701}, {"XFD1048576", 1048575, 16383}};
+    } cases[] = {{"A1", 0, 0},   {"Z9", 8, 25},   {"AA10", 9, 26},
+                 {"AZ1", 0, 51}, {"ZZ3", 2, 701}, {"XFD1048576", 1048575, 16383}};
     for (const Case& c : cases) {
         EXPECT_EQ(cell_name({c.row, c.column}), c.name);
         auto a = parse_cell_name(c.name);
@@ -245,5 +223,6 @@ TEST(CellAddress, NamesAndParsesCells) {
         EXPECT_EQ(a->column, c.column);
     }
     EXPECT_EQ(parse_cell_name("$b$2")->column, 1);
-    for (const char* bad : {"", "A", "1", "A01", "$", "A1$", "AB", "A-1", "A1 "}) EXPECT_FALSE(parse_cell_name(bad)) << bad;
+    for (const char* bad : {"", "A", "1", "A01", "$", "A1$", "AB", "A-1", "A1 "})
+        EXPECT_FALSE(parse_cell_name(bad)) << bad;
 }

@@ -50,8 +50,10 @@ TEST(GnuplotInput, FollowsWhatGnuplotReadsNext) {
     for (const Case& c : cases) {
         GnuplotInput input;
         for (const Step& s : c.steps) {
-            if (std::string(s.first) == "<vec>") input.send_inline_block();
-            else input.send_lines(s.first);
+            if (std::string(s.first) == "<vec>")
+                input.send_inline_block();
+            else
+                input.send_lines(s.first);
             EXPECT_EQ(input.awaits_command(), s.second) << c.what << ", after: " << s.first;
         }
     }

@@ -30,7 +30,8 @@ TEST(GnuplotMessages, SortsWhatGnuplotWrites) {
         const char* text;
         Lines notes;
     } cases[] = {
-        {"an error gnuplot finds while evaluating: no echo", "         line 0: undefined variable: foo\n\n\n",
+        {"an error gnuplot finds while evaluating: no echo",
+         "         line 0: undefined variable: foo\n\n\n",
          {"E gnuplot: line 0: undefined variable: foo"}},
         {"an error with the echoed command and its caret",
          "gnuplot> set style data lines junk\n                              ^\n"
@@ -48,10 +49,12 @@ TEST(GnuplotMessages, SortsWhatGnuplotWrites) {
          {"W gnuplot: line 0: warning: Cannot find or open file \"missing.dat\""}},
         {"a missing file as the only curve: the warning, then an error",
          "         line 0: warning: Cannot find or open file \"missing.dat\"\n         line 0: No data in plot\n\n",
-         {"W gnuplot: line 0: warning: Cannot find or open file \"missing.dat\"", "E gnuplot: line 0: No data in plot"}},
+         {"W gnuplot: line 0: warning: Cannot find or open file \"missing.dat\"",
+          "E gnuplot: line 0: No data in plot"}},
         {"an error in a loaded file",
          "gnuplot> set x foo\n             ^\n         \"s.gp\" line 1: unrecognized option - see 'help set'.\n\n",
-         {"E gnuplot> set x foo", "D              ^", "E gnuplot: \"s.gp\" line 1: unrecognized option - see 'help set'."}},
+         {"E gnuplot> set x foo", "D              ^",
+          "E gnuplot: \"s.gp\" line 1: unrecognized option - see 'help set'."}},
         {"print output and fit's report are details, blank lines nothing",
          "42\n\nFinal set of parameters            Asymptotic Standard Error\n"
          "a               = 2.04             +/- 0.06481      (3.177%)   \n",
@@ -61,12 +64,14 @@ TEST(GnuplotMessages, SortsWhatGnuplotWrites) {
          "see line 3: here\nWarning: empty x range [1:1], adjusting to [0.99:1.01]\n\"f\" line x: no\n",
          {"D gnuplot: see line 3: here", "D gnuplot: Warning: empty x range [1:1], adjusting to [0.99:1.01]",
           "D gnuplot: \"f\" line x: no"}},
-        {"an echo that no message follows is a detail", "gnuplot> plot x\n            ^\n\n42\n",
+        {"an echo that no message follows is a detail",
+         "gnuplot> plot x\n            ^\n\n42\n",
          {"D gnuplot> plot x", "D             ^", "D gnuplot: 42"}},
         {"a warning after an echo carries the echo as a warning",
          "gnuplot> set key foo\n         ^\n         line 0: warning: ignored\nafter\n",
          {"W gnuplot> set key foo", "D          ^", "W gnuplot: line 0: warning: ignored", "D gnuplot: after"}},
-        {"CRLF and a last line without its end", "         line 2: bad\r\n\r\nlast",
+        {"CRLF and a last line without its end",
+         "         line 2: bad\r\n\r\nlast",
          {"E gnuplot: line 2: bad", "D gnuplot: last"}},
         {"nothing", "", {}},
     };

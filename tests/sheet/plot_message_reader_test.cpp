@@ -55,18 +55,23 @@ TEST(PlotMessageReader, SaysEachMessageOnceUnderTheCellThatCausedIt) {
     plots.untaken["A1_896"] = "";
     EXPECT_TRUE(reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0")).empty());
     plots.say("A1_896", "         line 0: undefined variable: foo\n\n");
-    EXPECT_EQ(texts(reader.after_call("PlotCommand", {handle_arg("P@A1_896@0")}, b1, CellValue::make_text("P@A1_896@1"))),
-              Lines{"gnuplot: line 0: undefined variable: foo"});
+    EXPECT_EQ(
+        texts(reader.after_call("PlotCommand", {handle_arg("P@A1_896@0")}, b1, CellValue::make_text("P@A1_896@1"))),
+        Lines{"gnuplot: line 0: undefined variable: foo"});
     // Not taken, so read again, but already said.
-    EXPECT_TRUE(reader.after_call("PlotCommand", {handle_arg("P@A1_896@1")}, c1, CellValue::make_text("P@A1_896@2")).empty());
+    EXPECT_TRUE(
+        reader.after_call("PlotCommand", {handle_arg("P@A1_896@1")}, c1, CellValue::make_text("P@A1_896@2")).empty());
 
     // The workbook takes them; the same message said again is new.
     plots.untaken["A1_896"].clear();
-    EXPECT_TRUE(reader.after_call("PlotMessages", {handle_arg("P@A1_896@2")}, d1,
-                                  CellValue::make_text("line 0: undefined variable: foo")).empty());
+    EXPECT_TRUE(reader
+                    .after_call("PlotMessages", {handle_arg("P@A1_896@2")}, d1,
+                                CellValue::make_text("line 0: undefined variable: foo"))
+                    .empty());
     plots.say("A1_896", "         line 0: undefined variable: foo\n\n");
-    EXPECT_EQ(texts(reader.after_call("PlotCommand", {handle_arg("P@A1_896@2")}, b1, CellValue::make_text("P@A1_896@3"))),
-              Lines{"gnuplot: line 0: undefined variable: foo"});
+    EXPECT_EQ(
+        texts(reader.after_call("PlotCommand", {handle_arg("P@A1_896@2")}, b1, CellValue::make_text("P@A1_896@3"))),
+        Lines{"gnuplot: line 0: undefined variable: foo"});
 }
 
 TEST(PlotMessageReader, FollowsPlotsThroughTheirLives) {
@@ -78,7 +83,8 @@ TEST(PlotMessageReader, FollowsPlotsThroughTheirLives) {
     // A permanent key is the same plot: what was said stays said.
     plots.untaken["VBA_1"] = plots.untaken["A1_896"];
     plots.untaken.erase("A1_896");
-    EXPECT_TRUE(reader.after_call("PlotPermanent", {handle_arg("P@A1_896@0")}, b1, CellValue::make_text("P@VBA_1@0")).empty());
+    EXPECT_TRUE(
+        reader.after_call("PlotPermanent", {handle_arg("P@A1_896@0")}, b1, CellValue::make_text("P@VBA_1@0")).empty());
 
     // The creating cell starts a new plot under the old key: all of its
     // messages are new, even when they read the same.
@@ -87,14 +93,16 @@ TEST(PlotMessageReader, FollowsPlotsThroughTheirLives) {
 
     // Removed, and made again under the same key by a later calculation.
     plots.untaken.erase("VBA_1");
-    EXPECT_TRUE(reader.after_call("PlotRemove", {handle_arg("P@VBA_1@0")}, c1, CellValue::make_text("P@VBA_1@0 removed")).empty());
+    EXPECT_TRUE(
+        reader.after_call("PlotRemove", {handle_arg("P@VBA_1@0")}, c1, CellValue::make_text("P@VBA_1@0 removed"))
+            .empty());
     const int peeks = plots.peeks;
     EXPECT_TRUE(reader.settle().size() == 0);
     EXPECT_EQ(plots.peeks, peeks + 1) << "only the live plot is waited for";
 
     // What shows no handle is not read: a folder, an error text, a number.
-    for (const CellValue& shown : {CellValue::make_text("/tmp/x/"), CellValue::make_text("#Err: no handle"),
-                                   CellValue::make_number(3)})
+    for (const CellValue& shown :
+         {CellValue::make_text("/tmp/x/"), CellValue::make_text("#Err: no handle"), CellValue::make_number(3)})
         EXPECT_TRUE(reader.after_call("PlotCurrentDir", {handle_arg("P@A1_896@0")}, d1, shown).empty());
     EXPECT_EQ(plots.peeks, peeks + 1);
 }
@@ -130,20 +138,23 @@ TEST(PlotMessageReader, AsksNothingWhileGnuplotReadsInlineData) {
     plot_line.kind = ArgValue::Kind::scalar;
     plot_line.scalar = CellValue::make_text("plot '-' using 1:5");
     const int peeks = plots.peeks;
-    EXPECT_TRUE(reader.after_call("PlotCommand", {handle_arg("P@A1_896@0"), plot_line}, b1,
-                                  CellValue::make_text("P@A1_896@1")).empty());
+    EXPECT_TRUE(
+        reader.after_call("PlotCommand", {handle_arg("P@A1_896@0"), plot_line}, b1, CellValue::make_text("P@A1_896@1"))
+            .empty());
     EXPECT_TRUE(reader.settle().empty());
     EXPECT_EQ(plots.peeks, peeks);
     // A PlotVec into a file sends no inline data; one with no file does.
     ArgValue file;
     file.kind = ArgValue::Kind::scalar;
     file.scalar = CellValue::make_text("data.txt");
-    EXPECT_TRUE(reader.after_call("PlotVec", {handle_arg("P@A1_896@1"), file}, c1, CellValue::make_text("P@A1_896@2")).empty());
+    EXPECT_TRUE(
+        reader.after_call("PlotVec", {handle_arg("P@A1_896@1"), file}, c1, CellValue::make_text("P@A1_896@2")).empty());
     EXPECT_EQ(plots.peeks, peeks);
     plots.say("A1_896", "         line 3: x range is invalid\n\n");
     ArgValue no_file;
     no_file.kind = ArgValue::Kind::missing;
-    EXPECT_EQ(texts(reader.after_call("PlotVec", {handle_arg("P@A1_896@2"), no_file}, d1, CellValue::make_text("P@A1_896@3"))),
+    EXPECT_EQ(texts(reader.after_call("PlotVec", {handle_arg("P@A1_896@2"), no_file}, d1,
+                                      CellValue::make_text("P@A1_896@3"))),
               Lines{"gnuplot: line 3: x range is invalid"});
 }
 

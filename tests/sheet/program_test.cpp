@@ -44,27 +44,29 @@ TEST_F(SheetProgram, CallsEveryWorksheetFunction) {
     // One plot through all eight functions, then moved to a permanent key and
     // removed; the last cell still holds a handle of the old key, and fails.
     write_file(path("all.csv"),
-                    "=PlotCreate(\"All\"),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\",=PlotCurrentDir(B1),"
-                    "\"=PlotCommand(B1,\"\"plot '-' with lines\"\")\",\"=PlotVec(D1,,A3:A5)\","
-                    "\"=PlotCommand(E1,\"\"mouse_x_a=1;mouse_y_a=1;mouse_x_b=2;mouse_y_b=2\"\")\","
-                    "\"=PlotCommand_arrow(F1,2,\"\"nohead\"\")\",\"=PlotCommand_label(G1,1,\"\"pt\"\")\","
-                    "\"=PlotPermanent(H1,\"\"Kept\"\")\",=PlotRemove(I1),\"=PlotCommand(H1,\"\"x\"\")\"\n"
-                    "\n1\n2\n3\n");
+               "=PlotCreate(\"All\"),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\",=PlotCurrentDir(B1),"
+               "\"=PlotCommand(B1,\"\"plot '-' with lines\"\")\",\"=PlotVec(D1,,A3:A5)\","
+               "\"=PlotCommand(E1,\"\"mouse_x_a=1;mouse_y_a=1;mouse_x_b=2;mouse_y_b=2\"\")\","
+               "\"=PlotCommand_arrow(F1,2,\"\"nohead\"\")\",\"=PlotCommand_label(G1,1,\"\"pt\"\")\","
+               "\"=PlotPermanent(H1,\"\"Kept\"\")\",=PlotRemove(I1),\"=PlotCommand(H1,\"\"x\"\")\"\n"
+               "\n1\n2\n3\n");
     RunResult r = run("all.csv");
     EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_NE(r.err.find("korvel-sheet: all.csv: K1: #Err: can't find Plot: All@A1_896@6\n"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "All@A1_896@0,All@A1_896@1," + folder_ + "/,All@A1_896@2,All@A1_896@3,All@A1_896@4,"
-                     "All@A1_896@5,All@A1_896@6,Kept@VBA_1@0,Kept@VBA_1@0 removed,"
-                     "#Err: can't find Plot: All@A1_896@6\n\n1\n2\n3\n");
+    EXPECT_NE(r.err.find("korvel-sheet: all.csv: K1: #Err: can't find Plot: All@A1_896@6\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "All@A1_896@0,All@A1_896@1," + folder_ +
+                         "/,All@A1_896@2,All@A1_896@3,All@A1_896@4,"
+                         "All@A1_896@5,All@A1_896@6,Kept@VBA_1@0,Kept@VBA_1@0 removed,"
+                         "#Err: can't find Plot: All@A1_896@6\n\n1\n2\n3\n");
 }
 
 TEST_F(SheetProgram, EmptyCellsInRangesBecomeGapsAndSmallValuesKeepTheirDigits) {
     // A range with room left for more rows, one empty cell inside the data
     // and a value that six decimals would turn into zero.
     write_file(path("gaps.csv"),
-                    "=PlotCreate(\"Gaps\"),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\","
-                    "\"=PlotVec(B1,\"\"gaps.dat\"\",A3:A8,B3:B8)\"\n"
-                    "\n1,10\n2,\n3,30\n4,0.00000015\n");
+               "=PlotCreate(\"Gaps\"),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\","
+               "\"=PlotVec(B1,\"\"gaps.dat\"\",A3:A8,B3:B8)\"\n"
+               "\n1,10\n2,\n3,30\n4,0.00000015\n");
     RunResult r = run("gaps.csv");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "Gaps@A1_896@0,Gaps@A1_896@1,Gaps@A1_896@2\n\n1,10\n2,\n3,30\n4,0.00000015\n") << r.err;
@@ -89,15 +91,16 @@ TEST_F(SheetProgram, ReportsBadWorkbooksNamingTheCell) {
         const char* message;
         const char* grid;
     } cases[] = {
-        {"=PlotCreate(),\"=NoSuchPlot(A1,1)\"\n", 1, "book.csv: B1: unknown function NoSuchPlot (the cell shows #NAME?)",
-         "Plot@A1_896@0,#NAME?\n"},
+        {"=PlotCreate(),\"=NoSuchPlot(A1,1)\"\n", 1,
+         "book.csv: B1: unknown function NoSuchPlot (the cell shows #NAME?)", "Plot@A1_896@0,#NAME?\n"},
         {"=plotcreate(),\"=PLOTCOMMAND(A1,\"\"set grid\"\")\"\n", 0, "", "Plot@A1_896@0,Plot@A1_896@1\n"},
         {"x,\"=PlotCommand(B2,\"\"set grid\"\")\"\n,=PlotCommand(B1)\n", 2,
          "book.csv: B1: circular reference: B1 -> B2 -> B1", ""},
         {"=PlotCreate(\n", 2, "book.csv: A1: syntax error in =PlotCreate(", ""},
         {"\"unclosed\n", 2, "book.csv: line 1: a quoted field is never closed", ""},
         // A cell that shows an error text names it and fails the run.
-        {"\"=PlotCommand(\"\"Gone@A9_896@3\"\",\"\"set grid\"\")\"\n", 1, "korvel-sheet: book.csv: A1: #Err: can't find Plot: Gone@A9_896@3\n",
+        {"\"=PlotCommand(\"\"Gone@A9_896@3\"\",\"\"set grid\"\")\"\n", 1,
+         "korvel-sheet: book.csv: A1: #Err: can't find Plot: Gone@A9_896@3\n",
          "#Err: can't find Plot: Gone@A9_896@3\n"},
         // #N/A is a gap on purpose.
         {"=PlotCreate(),=NA()\n", 0, "", "Plot@A1_896@0,#N/A\n"},
@@ -154,9 +157,9 @@ TEST_F(SheetProgram, KeepsGnuplotsOutputOffTheCsv) {
     // A picture with no output file, and print to '-': both go to gnuplot's
     // standard output, which is the runner's standard error.
     write_file(path("book.csv"),
-                    "=PlotCreate(),\"=PlotCommand(A1,\"\"set terminal pngcairo size 320,240\"\")\","
-                    "\"=PlotCommand(B1,\"\"set print '-'; print 'said by gnuplot'\"\")\","
-                    "\"=PlotCommand(C1,\"\"plot sin(x)\"\")\"\n");
+               "=PlotCreate(),\"=PlotCommand(A1,\"\"set terminal pngcairo size 320,240\"\")\","
+               "\"=PlotCommand(B1,\"\"set print '-'; print 'said by gnuplot'\"\")\","
+               "\"=PlotCommand(C1,\"\"plot sin(x)\"\")\"\n");
     RunResult r = run("book.csv");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "Plot@A1_896@0,Plot@A1_896@1,Plot@A1_896@2,Plot@A1_896@3\n");
@@ -179,7 +182,8 @@ TEST_F(SheetProgram, CalculatesAParameterCellAndComputedColumns) {
         "name,parabola\n"
         "plot,\"=PlotCreate(\"\"Computed\"\",FALSE,400,300)\"\n"
         "terminal,\"=PlotCommand(B3,\"\"set terminal pngcairo size 400,300; set output 'computed.png'\"\")\"\n"
-        "range,\"=PlotCommand(B4,\"\"set xrange [0:\"\"&B1&\"\"]; set title '\"\"&B2&\"\" up to \"\"&TEXT(B1^2,\"\"0.0\"\")&\"\"'\"\")\"\n"
+        "range,\"=PlotCommand(B4,\"\"set xrange [0:\"\"&B1&\"\"]; set title '\"\"&B2&\"\" up to "
+        "\"\"&TEXT(B1^2,\"\"0.0\"\")&\"\"'\"\")\"\n"
         "plot,\"=PlotCommand(B5,\"\"plot '-' using 1:2 with linespoints\"\")\"\n"
         "data,\"=PlotVec(B6,,A10:A14,B10:B14)\"\n"
         "close,\"=PlotCommand(B7,\"\"unset output\"\")\"\n"
@@ -196,10 +200,10 @@ TEST_F(SheetProgram, CalculatesAParameterCellAndComputedColumns) {
 
 TEST_F(SheetProgram, RunsASemicolonWorkbookWithDecimalCommas) {
     write_file(path("book.csv"),
-                    "\xEF\xBB\xBFstep;0,5\r\n"
-                    "plot;=PlotCreate()\r\n"
-                    "\"range\";\"=PlotCommand(B2,\"\"set terminal unknown; set xrange [0:\"\"&B1*4&\"\"]\"\")\"\r\n"
-                    "check;=B1*4\r\n");
+               "\xEF\xBB\xBFstep;0,5\r\n"
+               "plot;=PlotCreate()\r\n"
+               "\"range\";\"=PlotCommand(B2,\"\"set terminal unknown; set xrange [0:\"\"&B1*4&\"\"]\"\")\"\r\n"
+               "check;=B1*4\r\n");
     RunResult r = run("book.csv");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "step,\"0,5\"\nplot,Plot@B2_896@0\nrange,Plot@B2_896@1\ncheck,2\n");
@@ -273,7 +277,8 @@ TEST_F(SheetProgram, ReportsGnuplotsMessagesUnderTheCellsThatCausedThem) {
         std::string err;  // standard error, whole
     } cases[] = {
         {"a clean run", command("plot sin(x)"), "", 0, ""},
-        {"a typo", command("plot foo"), "", 1, "korvel-sheet: book.csv: C1: gnuplot: line 0: undefined variable: foo\n"},
+        {"a typo", command("plot foo"), "", 1,
+         "korvel-sheet: book.csv: C1: gnuplot: line 0: undefined variable: foo\n"},
         {"a typo that gnuplot echoes", command("set style data lines junk"), "", 1,
          "korvel-sheet: book.csv: C1: gnuplot> set style data lines junk\n"
          "korvel-sheet: book.csv: C1: gnuplot: line 0: unexpected or unrecognized token: junk\n"},
@@ -303,8 +308,8 @@ TEST_F(SheetProgram, ReportsGnuplotsMessagesUnderTheCellsThatCausedThem) {
         // the PlotVec that completes it, and the datablock holds its one line.
         {"a plot of inline data",
          command("plot '-' using 1:5") + ",\"=PlotVec(C1,,A3:A4,B3:B4)\",\"=PlotCommand(D1,\"\"$d << EOD\"\")\","
-         "\"=PlotCommand(E1,\"\"1 2\"\")\",\"=PlotCommand(F1,\"\"EOD\"\")\","
-         "\"=PlotCommand(G1,\"\"if (|$d| != 1) print block_grew\"\")\"\n\n1,1\n2,4",
+                                         "\"=PlotCommand(E1,\"\"1 2\"\")\",\"=PlotCommand(F1,\"\"EOD\"\")\","
+                                         "\"=PlotCommand(G1,\"\"if (|$d| != 1) print block_grew\"\")\"\n\n1,1\n2,4",
          "", 1,
          "korvel-sheet: book.csv: D1: gnuplot: line 3: warning: Skipping data file with no valid points\n"
          "korvel-sheet: book.csv: D1: gnuplot> plot '-' using 1:5\n"
@@ -340,11 +345,14 @@ TEST_F(SheetProgram, RecalculationWaitsForGnuplotBeforeRewritingItsData) {
     const int rows = 2000;
     std::string curves = "'passes.dat' using 1:2 with lines";
     for (int k = 2; k <= 8; ++k) curves += ", '' using 1:($2*" + std::to_string(k) + ") with lines";
-    std::string csv = "=PlotCreate(\"Passes\"),"
-                      "\"=PlotCommand(A1,\"\"set terminal pngcairo size 320,240; set output 'passes.png'\"\")\","
-                      "\"=PlotVec(B1,\"\"passes.dat\"\",A3:A" + std::to_string(rows + 2) + ",B3:B" +
-                      std::to_string(rows + 2) + ")\","
-                      "\"=PlotCommand(C1,\"\"plot " + curves + "\"\")\"\n\n";
+    std::string csv =
+        "=PlotCreate(\"Passes\"),"
+        "\"=PlotCommand(A1,\"\"set terminal pngcairo size 320,240; set output 'passes.png'\"\")\","
+        "\"=PlotVec(B1,\"\"passes.dat\"\",A3:A" +
+        std::to_string(rows + 2) + ",B3:B" + std::to_string(rows + 2) +
+        ")\","
+        "\"=PlotCommand(C1,\"\"plot " +
+        curves + "\"\")\"\n\n";
     for (int i = 0; i < rows; ++i) csv += "=ROW()/100,=SIN(A" + std::to_string(i + 3) + ")\n";
     write_file(path("passes.csv"), csv);
     for (int run_number = 0; run_number < 20; ++run_number) {

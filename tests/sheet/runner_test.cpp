@@ -17,11 +17,23 @@ TEST(RunnerOptions, ReadsTheCommandLine) {
     EXPECT_EQ(o.recalc, 0);
     EXPECT_EQ(o.addin_path, "a.so");
     EXPECT_TRUE(parse_options({"--help"}).help);
-    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-             {}, {"--recalc"}, {"--recalc", "-1", "b.csv"}, {"--recalc", "x", "b.csv"}, {"--recalc", "2x", "b.csv"},
-             {"--recalc", "99999999999", "b.csv"}, {"--addin", "", "b.csv"}, {"--bogus", "b.csv"}, {"a.csv", "b.csv"},
-             {"-o"}, {"-o", "", "b.csv"}, {"--delimiter", ";;", "b.csv"}, {"--delimiter", "\"", "b.csv"},
-             {"--delimiter=", "b.csv"}, {"--temp", "", "b.csv"}, {"--temp"}, {"--", "a.csv", "b.csv"}})
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{},
+                                                                              {"--recalc"},
+                                                                              {"--recalc", "-1", "b.csv"},
+                                                                              {"--recalc", "x", "b.csv"},
+                                                                              {"--recalc", "2x", "b.csv"},
+                                                                              {"--recalc", "99999999999", "b.csv"},
+                                                                              {"--addin", "", "b.csv"},
+                                                                              {"--bogus", "b.csv"},
+                                                                              {"a.csv", "b.csv"},
+                                                                              {"-o"},
+                                                                              {"-o", "", "b.csv"},
+                                                                              {"--delimiter", ";;", "b.csv"},
+                                                                              {"--delimiter", "\"", "b.csv"},
+                                                                              {"--delimiter=", "b.csv"},
+                                                                              {"--temp", "", "b.csv"},
+                                                                              {"--temp"},
+                                                                              {"--", "a.csv", "b.csv"}})
         EXPECT_THROW(parse_options(bad), std::invalid_argument) << (bad.empty() ? "" : bad[0]);
 }
 
@@ -108,7 +120,8 @@ protected:
                 if (n == "Show") return args.at(0).scalar;
                 return CellValue::make_text("hi");
             };
-            a.functions.after_call = [](const std::string& n, const std::vector<ArgValue>&, const CellAddress&, const CellValue&) {
+            a.functions.after_call = [](const std::string& n, const std::vector<ArgValue>&, const CellAddress&,
+                                        const CellValue&) {
                 std::vector<CallNote> notes;
                 if (n == "Warn") notes.push_back({CallNote::Level::warning, "careful"});
                 if (n == "Complain") notes.push_back({CallNote::Level::error, "it went wrong"});
@@ -145,10 +158,24 @@ TEST_F(RunnerTest, ReportsEachFailureNamingTheCell) {
     } cases[] = {
         {nullptr, true, exit_not_run, false, {"cannot open"}, nullptr},
         {"a,\"open\n", true, exit_not_run, false, {"line 1: a quoted field is never closed"}, nullptr},
-        {"=Hello(,\n=Hello(\"x)\n", true, exit_not_run, false, {"A1: syntax error in =Hello(", "A2: syntax error in "}, nullptr},
+        {"=Hello(,\n=Hello(\"x)\n",
+         true,
+         exit_not_run,
+         false,
+         {"A1: syntax error in =Hello(", "A2: syntax error in "},
+         nullptr},
         {"=Hello(B1),=Hello(A1)\n", true, exit_not_run, false, {"A1: circular reference: A1 -> B1 -> A1"}, nullptr},
-        {"=Hello()\n", false, exit_not_run, true, {"/default/libkorvel.so: the add-in will not load: cannot open"}, nullptr},
-        {"=Hello(),=Nope(A1)\n", true, exit_cell_errors, true, {"B1: unknown function Nope (the cell shows #NAME?)"},
+        {"=Hello()\n",
+         false,
+         exit_not_run,
+         true,
+         {"/default/libkorvel.so: the add-in will not load: cannot open"},
+         nullptr},
+        {"=Hello(),=Nope(A1)\n",
+         true,
+         exit_cell_errors,
+         true,
+         {"B1: unknown function Nope (the cell shows #NAME?)"},
          "hi,#NAME?\n"},
     };
     for (const Case& c : cases) {

@@ -38,8 +38,10 @@ protected:
         ASSERT_EQ(mkdir((folder_ + "/tmp").c_str(), 0700), 0);
     }
     void TearDown() override {
-        if (!HasFailure()) std::system(("rm -rf '" + folder_ + "'").c_str());
-        else std::fprintf(stderr, "kept %s for inspection\n", folder_.c_str());
+        if (!HasFailure())
+            std::system(("rm -rf '" + folder_ + "'").c_str());
+        else
+            std::fprintf(stderr, "kept %s for inspection\n", folder_.c_str());
     }
 
     // Runs the program in the private folder with the given arguments, and

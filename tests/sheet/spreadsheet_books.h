@@ -18,7 +18,8 @@ struct XlsxSheet {
 };
 
 // A .xlsx as Excel lays one out; `shared_strings` are the <si> items' XML.
-inline std::string xlsx_book(const std::vector<XlsxSheet>& sheets, const std::vector<std::string>& shared_strings = {}) {
+inline std::string xlsx_book(const std::vector<XlsxSheet>& sheets,
+                             const std::vector<std::string>& shared_strings = {}) {
     const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const std::string rel_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const std::string pkg_rel_ns = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -29,10 +30,10 @@ inline std::string xlsx_book(const std::vector<XlsxSheet>& sheets, const std::ve
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Override PartName=\"/xl/workbook.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
-    std::string workbook = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<workbook xmlns=\"" + main_ns +
-                           "\" xmlns:r=\"" + rel_ns + "\"><sheets>";
-    std::string rels = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Relationships xmlns=\"" +
-                       pkg_rel_ns + "\">";
+    std::string workbook = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<workbook xmlns=\"" +
+                           main_ns + "\" xmlns:r=\"" + rel_ns + "\"><sheets>";
+    std::string rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Relationships xmlns=\"" + pkg_rel_ns + "\">";
     std::vector<ZipMember> members;
     for (size_t i = 0; i < sheets.size(); ++i) {
         std::string n = std::to_string(i + 1);
@@ -54,8 +55,9 @@ inline std::string xlsx_book(const std::vector<XlsxSheet>& sheets, const std::ve
         for (const std::string& s : shared_strings) sst += "<si>" + s + "</si>";
         members.push_back({"xl/sharedStrings.xml", sst + "</sst>"});
         rels += "<Relationship Id=\"rId100\" Type=\"" + rel_ns + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
-        types += "<Override PartName=\"/xl/sharedStrings.xml\" "
-                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
+        types +=
+            "<Override PartName=\"/xl/sharedStrings.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
     }
     rels += "</Relationships>";
     types += "</Types>";

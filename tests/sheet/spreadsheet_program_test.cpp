@@ -111,8 +111,7 @@ TEST_F(SheetProgram, TwoSheetBookDrawsThePlotSheetFromTheDataSheet) {
 
 TEST_F(SheetProgram, RunsTheHandMadeExcelBookAndLibreOfficesReadingOfIt) {
     write_file(path("excel.xlsx"), korvel_test::excel_convention_book());
-    const std::string data =
-        "x,y = x²,TRUE,squares,Squares@A1_897@0\n0,0,#N/A\n1,1\n2,4\n3,9\n4,16\n";
+    const std::string data = "x,y = x²,TRUE,squares,Squares@A1_897@0\n0,0,#N/A\n1,1\n2,4\n3,9\n4,16\n";
     RunResult r = run("excel.xlsx");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, data);
@@ -136,10 +135,11 @@ TEST_F(SheetProgram, RunsTheHandMadeExcelBookAndLibreOfficesReadingOfIt) {
 TEST_F(SheetProgram, NamesTheSheetInMessagesAndGivesEachSheetItsKeys) {
     auto cell = [](const std::string& formula) { return "<table:table-cell table:formula=\"of:=" + formula + "\"/>"; };
     write_file(path("book.ods"),
-                    korvel_test::ods_book("<table:table table:name=\"Plots\"><table:table-row>" + cell("PLOTCREATE()") +
-                                          cell("NOSUCH([.A1])") + "</table:table-row></table:table>"
-                                          "<table:table table:name=\"Data\"><table:table-row>" +
-                                          cell("PLOTCREATE()") + cell("[Plots.A1]") + "</table:table-row></table:table>"));
+               korvel_test::ods_book("<table:table table:name=\"Plots\"><table:table-row>" + cell("PLOTCREATE()") +
+                                     cell("NOSUCH([.A1])") +
+                                     "</table:table-row></table:table>"
+                                     "<table:table table:name=\"Data\"><table:table-row>" +
+                                     cell("PLOTCREATE()") + cell("[Plots.A1]") + "</table:table-row></table:table>"));
     RunResult r = run("-v --all-sheets book.ods");
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_EQ(r.out, "== Plots ==\nPlot@A1_896@0,#NAME?\n== Data ==\nPlot@A1_897@0,Plot@A1_896@0\n");
@@ -154,8 +154,9 @@ TEST_F(SheetProgram, NamesTheSheetInMessagesAndGivesEachSheetItsKeys) {
 
     r = run("-v '" + books + "/xlsx/sine.xlsx'");
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.err.find("korvel-sheet: " + books + "/xlsx/sine.xlsx: left out, as calculating needs none of them: styles"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("korvel-sheet: " + books + "/xlsx/sine.xlsx: left out, as calculating needs none of them: styles"),
+        std::string::npos)
         << r.err;
 }
 
@@ -174,17 +175,21 @@ TEST_F(SheetProgram, RefusesDamagedAndHostileFilesWithExitTwo) {
     };
     for (const auto& [signature, offset] : {std::pair<std::string, size_t>{"PK\x03\x04", 22}, {"PK\x01\x02", 24}})
         for (size_t at = lying.find(signature); at != std::string::npos; at = lying.find(signature, at + 4))
-            if (little_endian(at + offset) >= uint32_t(65) << 20) lying.replace(at + offset, 4, std::string("\x00\x02\x00\x00", 4));
+            if (little_endian(at + offset) >= uint32_t(65) << 20)
+                lying.replace(at + offset, 4, std::string("\x00\x02\x00\x00", 4));
     std::string wide;
-    for (int r = 1; r <= 100; ++r) wide += "<row r=\"" + std::to_string(r) + "\"><c r=\"XFD" + std::to_string(r) + "\"><v>1</v></c></row>";
+    for (int r = 1; r <= 100; ++r)
+        wide += "<row r=\"" + std::to_string(r) + "\"><c r=\"XFD" + std::to_string(r) + "\"><v>1</v></c></row>";
     const std::string doctype =
         "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>"
         "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>";
     std::string entity_book = korvel_test::make_zip(
-        {{"xl/workbook.xml", "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                             "<sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>"},
+        {{"xl/workbook.xml",
+          "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+          "<sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>"},
          {"xl/_rels/workbook.xml.rels",
-          "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/s.xml\"/></Relationships>"},
+          "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+          "Target=\"worksheets/s.xml\"/></Relationships>"},
          {"xl/worksheets/s.xml", doctype}});
 
     struct Case {
@@ -198,22 +203,27 @@ TEST_F(SheetProgram, RefusesDamagedAndHostileFilesWithExitTwo) {
         {"lying.xlsx", lying, "xl/worksheets/sheet1.xml unpacks to more than the 64 MiB korvel-sheet reads"},
         {"beyond.xlsx", korvel_test::xlsx_book({{"S", "<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>"}}),
          "the cell reference A1048577 lies outside the sheet"},
-        {"rows.xlsx", korvel_test::xlsx_book({{"S", "<row r=\"1048577\"/>"}}), "sheet S: row 1048577 lies outside the sheet"},
+        {"rows.xlsx", korvel_test::xlsx_book({{"S", "<row r=\"1048577\"/>"}}),
+         "sheet S: row 1048577 lies outside the sheet"},
         {"wide.xlsx", korvel_test::xlsx_book({{"Wide", wide}}), "sheet Wide spreads its cells over 1638400 places"},
         {"repeated.ods",
-         korvel_test::ods_book("<table:table table:name=\"Big\"><table:table-row table:number-rows-repeated=\"1048576\">"
-                               "<table:table-cell office:value-type=\"float\" office:value=\"1\" "
-                               "table:number-columns-repeated=\"16384\"/></table:table-row></table:table>"),
+         korvel_test::ods_book(
+             "<table:table table:name=\"Big\"><table:table-row table:number-rows-repeated=\"1048576\">"
+             "<table:table-cell office:value-type=\"float\" office:value=\"1\" "
+             "table:number-columns-repeated=\"16384\"/></table:table-row></table:table>"),
          "sheet Big takes the workbook past 1048576 cells"},
         {"count.ods",
-         korvel_test::ods_book("<table:table table:name=\"T\"><table:table-row table:number-rows-repeated=\"99999999999\"/>"
-                               "</table:table>"),
+         korvel_test::ods_book(
+             "<table:table table:name=\"T\"><table:table-row table:number-rows-repeated=\"99999999999\"/>"
+             "</table:table>"),
          "sheet T: the repeat count '99999999999' is not valid"},
         {"entity.xlsx", entity_book, "xl/worksheets/s.xml cannot be read: it holds a document type declaration"},
         {"text.odt", korvel_test::make_zip({{"mimetype", "application/vnd.oasis.opendocument.text", true}}),
          "an OpenDocument file of type application/vnd.oasis.opendocument.text, not a spreadsheet"},
-        {"other.zip", korvel_test::make_zip({{"readme.txt", "hello"}}), "a zip archive that is neither a .xlsx nor an .ods"},
-        {"old.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'), "an old binary spreadsheet (.xls)"},
+        {"other.zip", korvel_test::make_zip({{"readme.txt", "hello"}}),
+         "a zip archive that is neither a .xlsx nor an .ods"},
+        {"old.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'),
+         "an old binary spreadsheet (.xls)"},
         {"named.xlsx", "=PlotCreate()\n", "not a .xlsx workbook: it is no zip archive"},
         {"nostrings.xlsx", korvel_test::xlsx_book({{"S", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>"}}),
          "sheet S, cell A1: shared string 5 does not exist"},

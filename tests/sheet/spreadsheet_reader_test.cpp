@@ -55,7 +55,8 @@ TEST(SpreadsheetReader, ReadsXlsxCellsAsExcelWritesThem) {
           // Cells and rows without a reference follow the one before.
           "<row><c><v>1.5E-3</v></c><c t=\"b\"><v>0</v></c></row>"
           "<row r=\"3\"><c r=\"B3\" t=\"d\"><v>2024-02-29T12:00:00</v></c><c t=\"e\"><v>#DIV/0!</v></c>"
-          "<c t=\"inlineStr\"><is><r><t>a</t></r><r><t xml:space=\"preserve\"> b</t></r><rPh><t>x</t></rPh></is></c></row>"
+          "<c t=\"inlineStr\"><is><r><t>a</t></r><r><t xml:space=\"preserve\"> "
+          "b</t></r><rPh><t>x</t></rPh></is></c></row>"
           "<row r=\"4\"><c r=\"A4\" s=\"3\"/><c r=\"B4\"><f t=\"shared\" ref=\"B4:D4\" si=\"7\">A4+A$4+Other!A1</f></c>"
           "<c r=\"C4\"><f t=\"shared\" si=\"7\"/></c><c r=\"D4\"><f t=\"shared\" si=\"7\"></f></c>"
           "<c r=\"E4\"><f t=\"array\" ref=\"E4:E5\">_xll.PlotVec(A1,,A1:A2)</f></c>"
@@ -84,7 +85,8 @@ TEST(SpreadsheetReader, ReadsOdsCellsWithTheirRepeatsAndTexts) {
         ods_cell("office:value-type=\"percentage\" office:value=\"0.25\"", "<text:p>25%</text:p>") +
         "<table:covered-table-cell/>" +
         ods_cell("office:value-type=\"string\"",
-                 "<text:p>two<text:s text:c=\"3\"/>blanks<text:tab/>and</text:p><text:p><text:span>lines</text:span></text:p>"
+                 "<text:p>two<text:s "
+                 "text:c=\"3\"/>blanks<text:tab/>and</text:p><text:p><text:span>lines</text:span></text:p>"
                  "<office:annotation><text:p>a comment</text:p></office:annotation>");
     const std::string row2 =
         ods_cell("office:value-type=\"date\" office:date-value=\"1900-03-01\"") +
@@ -92,11 +94,16 @@ TEST(SpreadsheetReader, ReadsOdsCellsWithTheirRepeatsAndTexts) {
         ods_cell("office:value-type=\"boolean\" office:boolean-value=\"true\"") +
         ods_cell("office:value-type=\"string\" calcext:value-type=\"error\"", "<text:p>#N/A</text:p>") +
         ods_cell("office:value-type=\"string\" office:string-value=\"kept\"", "<text:p>shown</text:p>") +
-        ods_cell("table:formula=\"of:=SUM([.A1:.C1];['Other sheet'.A1])\" office:value-type=\"float\" office:value=\"9\"");
+        ods_cell(
+            "table:formula=\"of:=SUM([.A1:.C1];['Other sheet'.A1])\" office:value-type=\"float\" office:value=\"9\"");
     SourceBook book = read_spreadsheet(korvel_test::ods_book(
         "<table:table table:name=\"T\"><table:table-column table:number-columns-repeated=\"1024\"/>"
-        "<table:table-row>" + row1 + "</table:table-row>"
-        "<table:table-row table:number-rows-repeated=\"2\">" + row2 + "</table:table-row>"
+        "<table:table-row>" +
+        row1 +
+        "</table:table-row>"
+        "<table:table-row table:number-rows-repeated=\"2\">" +
+        row2 +
+        "</table:table-row>"
         // The unused rest of the sheet, as LibreOffice writes it.
         "<table:table-row table:number-rows-repeated=\"1048573\"><table:table-cell "
         "table:number-columns-repeated=\"1024\"/></table:table-row></table:table>"
@@ -129,14 +136,17 @@ TEST(SpreadsheetReader, RefusesWhatIsNoWorkbookOfEitherKind) {
          "xl/workbook.xml lists a sheet without a name or a part"},
         {korvel_test::make_zip({{"xl/workbook.xml", "<workbook><sheets>"}}), "xl/workbook.xml is not well-formed XML"},
         {korvel_test::make_zip({{"content.xml", "<x/>"}}), "the spreadsheet has no sheet"},
-        {korvel_test::ods_book("<table:table table:name=\"T\"><table:table-row><table:table-cell office:value-type=\"float\"/>"
-                               "</table:table-row></table:table>"),
+        {korvel_test::ods_book(
+             "<table:table table:name=\"T\"><table:table-row><table:table-cell office:value-type=\"float\"/>"
+             "</table:table-row></table:table>"),
          "sheet T, cell A1: a float cell without a valid office:value"},
-        {korvel_test::ods_book("<table:table table:name=\"T\"><table:table-row><table:table-cell "
-                               "table:number-columns-repeated=\"16384\"/><table:table-cell office:value-type=\"boolean\" "
-                               "office:boolean-value=\"true\"/></table:table-row></table:table>"),
+        {korvel_test::ods_book(
+             "<table:table table:name=\"T\"><table:table-row><table:table-cell "
+             "table:number-columns-repeated=\"16384\"/><table:table-cell office:value-type=\"boolean\" "
+             "office:boolean-value=\"true\"/></table:table-row></table:table>"),
          "the sheet holds cells beyond column XFD"},
-        {korvel_test::xlsx_book({{"S", "<row r=\"1\"><c r=\"A1\"><v>x1</v></c></row>"}}), "sheet S, cell A1: 'x1' is not a number"},
+        {korvel_test::xlsx_book({{"S", "<row r=\"1\"><c r=\"A1\"><v>x1</v></c></row>"}}),
+         "sheet S, cell A1: 'x1' is not a number"},
         {korvel_test::xlsx_book({{"S", "<row r=\"1\"><c r=\"B1\"><f t=\"shared\" si=\"3\"/></c></row>"}}),
          "sheet S, cell B1: the shared formula 3 is used before it is defined"},
         {korvel_test::xlsx_book({{"S", "<row r=\"2\"><c r=\"A1\"><v>1</v></c></row>"}}),

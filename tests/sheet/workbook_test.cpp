@@ -38,11 +38,10 @@ void expect_numbers(const NumberCase (&cases)[N], bool decimal_comma) {
 
 TEST(Workbook, ReadsValueFieldsAsNumbersOrTexts) {
     const NumberCase cases[] = {
-        {"42", true, 42},      {"-1.5", true, -1.5}, {"+.5", true, 0.5},   {"1e3", true, 1000},
-        {" 7 ", true, 7},      {"2.", true, 2},      {"1E-2", true, 0.01}, {"abc", false, 0},
-        {"1,5", false, 0},     {"0x10", false, 0},   {"inf", false, 0},    {"nan", false, 0},
-        {"1e999", false, 0},   {"1e", false, 0},     {"-", false, 0},      {"TRUE", false, 0},
-        {"12abc", false, 0},   {" ", false, 0},      {"1 2", false, 0},
+        {"42", true, 42},   {"-1.5", true, -1.5}, {"+.5", true, 0.5},  {"1e3", true, 1000}, {" 7 ", true, 7},
+        {"2.", true, 2},    {"1E-2", true, 0.01}, {"abc", false, 0},   {"1,5", false, 0},   {"0x10", false, 0},
+        {"inf", false, 0},  {"nan", false, 0},    {"1e999", false, 0}, {"1e", false, 0},    {"-", false, 0},
+        {"TRUE", false, 0}, {"12abc", false, 0},  {" ", false, 0},     {"1 2", false, 0},
     };
     expect_numbers(cases, false);
     Workbook book = book_of("1.50,text,,=A1\n");
@@ -80,9 +79,8 @@ TEST(Workbook, ReadsTruthAndErrorValuesAsASpreadsheetProgramDoes) {
 
 TEST(Workbook, ReadsDecimalCommasWhereTheFileUsesThem) {
     const NumberCase cases[] = {
-        {"1,5", true, 1.5},   {"-0,25", true, -0.25}, {",5", true, 0.5}, {"1,5e2", true, 150},
-        {"1.5", true, 1.5},   {"1,", true, 1},        {"1,2,3", false, 0}, {"1.234,5", false, 0},
-        {",", false, 0},      {"1,5 ", true, 1.5},
+        {"1,5", true, 1.5}, {"-0,25", true, -0.25}, {",5", true, 0.5},     {"1,5e2", true, 150}, {"1.5", true, 1.5},
+        {"1,", true, 1},    {"1,2,3", false, 0},    {"1.234,5", false, 0}, {",", false, 0},      {"1,5 ", true, 1.5},
     };
     expect_numbers(cases, true);
     Workbook comma(read_csv("1,5;x\n", ';'), true);
@@ -141,7 +139,8 @@ TEST(CalcOrder, NamesTheCellsOfEachCircularChain) {
         {"=F(A1)\n", {"A1: circular reference: A1 -> A1"}},
         {"=F(B1),=F(A1),=F(B1)\n", {"A1: circular reference: A1 -> B1 -> A1"}},
         {"=F(A3)\n=F(A1)\n=F(A2)\n=F()\n", {"A1: circular reference: A1 -> A3 -> A2 -> A1"}},
-        {"=F(B1),=F(A1)\n=F(B2),=F(A2)\n", {"A1: circular reference: A1 -> B1 -> A1", "A2: circular reference: A2 -> B2 -> A2"}},
+        {"=F(B1),=F(A1)\n=F(B2),=F(A2)\n",
+         {"A1: circular reference: A1 -> B1 -> A1", "A2: circular reference: A2 -> B2 -> A2"}},
         {"=F(A1:A2)\n=F()\n", {"A1: circular reference: A1 -> A1"}},
     };
     for (const Case& c : cases) {
@@ -203,9 +202,10 @@ TEST(Workbook, BuildsSheetsWhoseFormulasReadEachOther) {
     f.call = [&](const std::string&, const std::vector<ArgValue>& args, const CellAddress& caller) {
         std::string s = "sheet " + std::to_string(caller.sheet) + ":";
         for (const ArgValue& a : args)
-            s += " " + (a.kind == ArgValue::Kind::block ? std::to_string(a.rows) + "x" + std::to_string(a.columns) + " " +
-                                                              display_text(a.cells[0]) + "," + display_text(a.cells[1])
-                                                        : display_text(a.scalar));
+            s += " " + (a.kind == ArgValue::Kind::block
+                            ? std::to_string(a.rows) + "x" + std::to_string(a.columns) + " " +
+                                  display_text(a.cells[0]) + "," + display_text(a.cells[1])
+                            : display_text(a.scalar));
         return CellValue::make_text(s);
     };
     Evaluator evaluator(book, f);
@@ -240,7 +240,8 @@ TEST(Workbook, RefusesGridsBeyondItsBound) {
     // A handful of cells far apart would lay out a huge grid row by row.
     SourceBook b;
     b.sheets.push_back({"Wide", {}});
-    for (int r = 0; r < 200; ++r) b.sheets[0].cells.push_back(value_cell(r, max_columns - 1, CellValue::make_number(1)));
+    for (int r = 0; r < 200; ++r)
+        b.sheets[0].cells.push_back(value_cell(r, max_columns - 1, CellValue::make_number(1)));
     try {
         Workbook book(b);
         ADD_FAILURE() << "no error";

@@ -40,9 +40,7 @@ inline std::vector<std::string> gnuplot_prints(Workbook& book, std::string& hand
                                                const std::vector<std::string>& expressions) {
     static int serial = 0;
     const fs::path file = book.temp().path() / ("printed-" + std::to_string(++serial) + ".txt");
-    auto send = [&](const std::string& command) {
-        handle = book.call("PlotCommand", {t(handle), t(command)});
-    };
+    auto send = [&](const std::string& command) { handle = book.call("PlotCommand", {t(handle), t(command)}); };
     send("set print " + single_quoted(file.string()));
     for (const std::string& e : expressions) send("print " + e);
     send("set print");

@@ -15,9 +15,7 @@ namespace korvel_test {
 
 // The C format of one value in a data row: "%e " for finite non-zero
 // magnitudes below 0.001, "%f " for every other value.
-inline const char* row_format(double value) {
-    return value != 0 && std::fabs(value) < 0.001 ? "%e " : "%f ";
-}
+inline const char* row_format(double value) { return value != 0 && std::fabs(value) < 0.001 ? "%e " : "%f "; }
 
 // printf's text of one value in a data row, blank included.
 inline std::string printf_row_value(double value) {
@@ -41,9 +39,21 @@ inline std::string printf_rows(const std::vector<const std::vector<double>*>& co
 // and far below it, their negatives, and a column with a gap (NaN) in every
 // other row.
 inline std::vector<std::vector<double>> data_rows_columns() {
-    const std::vector<double> values = {1.5e-7,  -1e-7,          3.3e-12,  2e-9,    1.49e-5, 0.001,
-                                        std::nextafter(0.001, 0.0), 0.0009999995, std::ldexp(1.0, -11),
-                                        DBL_MIN, DBL_TRUE_MIN,   1e-300,   0.0,     1e-13,   123.456,
+    const std::vector<double> values = {1.5e-7,
+                                        -1e-7,
+                                        3.3e-12,
+                                        2e-9,
+                                        1.49e-5,
+                                        0.001,
+                                        std::nextafter(0.001, 0.0),
+                                        0.0009999995,
+                                        std::ldexp(1.0, -11),
+                                        DBL_MIN,
+                                        DBL_TRUE_MIN,
+                                        1e-300,
+                                        0.0,
+                                        1e-13,
+                                        123.456,
                                         9.9999996e-5};
     std::vector<double> negated, gaps;
     for (std::size_t i = 0; i < values.size(); ++i) {

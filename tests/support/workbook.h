@@ -66,8 +66,8 @@ struct BookSetup {
     const TempFolder* folder = nullptr;  // this one, or else a fresh one of the book's own
     bool standin = false;                // the recording stand-in, logging into that folder, as gnuplot
     std::string standin_variables;
-    std::string name_part;  // in the name of the book's own folder
-    bool must_open = false;  // throw std::runtime_error when xlAutoOpen fails
+    std::string name_part;                      // in the name of the book's own folder
+    bool must_open = false;                     // throw std::runtime_error when xlAutoOpen fails
     const LibrarySettings* settings = nullptr;  // or else through the library's exports
 };
 
@@ -82,11 +82,11 @@ public:
         : Workbook(BookSetup{mode, KORVEL_LIBRARY_PATH, true, nullptr, with_standin, "", name_part, false,
                              linked_settings()}) {}
     explicit Workbook(const BookSetup& setup) : host_(std::make_unique<xlhost::Host>(setup.library, setup.mode)) {
-        settings_ = setup.settings != nullptr ? *setup.settings
-                                              : LibrarySettings{exported<GetText>(get_path_temp_symbol),
-                                                                exported<SetText>(set_path_temp_symbol),
-                                                                exported<GetText>(get_path_exe_symbol),
-                                                                exported<SetText>(set_path_exe_symbol)};
+        settings_ =
+            setup.settings != nullptr
+                ? *setup.settings
+                : LibrarySettings{exported<GetText>(get_path_temp_symbol), exported<SetText>(set_path_temp_symbol),
+                                  exported<GetText>(get_path_exe_symbol), exported<SetText>(set_path_exe_symbol)};
         if (setup.set_temp) {
             if (setup.folder == nullptr) own_temp_.emplace(setup.name_part);
             temp_ = setup.folder != nullptr ? setup.folder : &*own_temp_;

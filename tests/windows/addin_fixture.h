@@ -60,7 +60,7 @@ inline std::string mode_name(const ::testing::TestParamInfo<xlhost::Mode>& info)
     return info.param == xlhost::Mode::excel12 ? "Excel12" : "Excel4";
 }
 
-#define KORVEL_BOTH_MODES(suite)                                                                              \
+#define KORVEL_BOTH_MODES(suite)                                                                          \
     INSTANTIATE_TEST_SUITE_P(Mode, suite, ::testing::Values(xlhost::Mode::excel12, xlhost::Mode::excel4), \
                              korvel_win::mode_name)
 

@@ -19,10 +19,14 @@ struct Expected {
 };
 
 const Expected table[] = {
-    {"xlPlotCreate", "PlotCreate", 5},        {"xlPlotPermanent", "PlotPermanent", 2},
-    {"xlPlotRemove", "PlotRemove", 1},        {"xlPlotCurrentDir", "PlotCurrentDir", 1},
-    {"xlPlotCommand", "PlotCommand", 2},      {"xlPlotCommand_arrow", "PlotCommand_arrow", 3},
-    {"xlPlotCommand_label", "PlotCommand_label", 4}, {"xlPlotVec", "PlotVec", 8},
+    {"xlPlotCreate", "PlotCreate", 5},
+    {"xlPlotPermanent", "PlotPermanent", 2},
+    {"xlPlotRemove", "PlotRemove", 1},
+    {"xlPlotCurrentDir", "PlotCurrentDir", 1},
+    {"xlPlotCommand", "PlotCommand", 2},
+    {"xlPlotCommand_arrow", "PlotCommand_arrow", 3},
+    {"xlPlotCommand_label", "PlotCommand_label", 4},
+    {"xlPlotVec", "PlotVec", 8},
     {"xlPlotMessages", "PlotMessages", 1},
 };
 
@@ -113,8 +117,9 @@ TEST_P(AddinTest, TypicalRoadThroughTheEightFunctions) {
 
     const std::string log = standin().log();
     EXPECT_TRUE(korvel_win::only_crlf(log)) << log;
-    for (const char* line : {"plot '-' using 1:2 with lines\r\n", "1.000000 4.000000 \r\n2.000000 5.500000 \r\n"
-                                                                  "3.000000 6.000000 \r\ne\r\n",
+    for (const char* line : {"plot '-' using 1:2 with lines\r\n",
+                             "1.000000 4.000000 \r\n2.000000 5.500000 \r\n"
+                             "3.000000 6.000000 \r\ne\r\n",
                              "set arrow  from mouse_x_a,mouse_y_a to mouse_x_b,mouse_y_b  head filled \r\nrefresh\r\n",
                              "set label 2 \"Peak\"  at mouse_x_b,mouse_y_b  \r\nrefresh\r\n"}) {
         EXPECT_NE(log.find(line), std::string::npos) << "missing " << line << " in\n" << log;
@@ -160,8 +165,13 @@ KORVEL_BOTH_MODES(AddinTest);
 TEST_P(AddinTest, Version12TextsGoThroughTheAnsiCodePage) {
     if (!v12()) GTEST_SKIP() << "version-4 texts are bytes already";
     if (::GetACP() != 1252) GTEST_SKIP() << "written for code page 1252, this system uses " << ::GetACP();
-    const std::string handle = call_text("PlotCreate", {Value::text("Gr\xC3\xBC\xC3\x9F" "e")});  // Grüße
-    EXPECT_EQ(handle.rfind("Gr\xC3\xBC\xC3\x9F" "e@", 0), 0u) << handle;
+    const std::string handle = call_text("PlotCreate", {Value::text("Gr\xC3\xBC\xC3\x9F"
+                                                                    "e")});  // Grüße
+    EXPECT_EQ(handle.rfind("Gr\xC3\xBC\xC3\x9F"
+                           "e@",
+                           0),
+              0u)
+        << handle;
     host().set_caller(xlhost::Caller::cell(0x12345678, 1, 1));
     EXPECT_EQ(call_text("PlotCreate", {Value::text("\xE5\x90\x8D")}),  // a CJK character
               "text holds a character that the ANSI code page cannot hold");

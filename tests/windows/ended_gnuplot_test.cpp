@@ -57,8 +57,8 @@ TEST_P(AddinTest, TheDefaultGnuplotIsLookedForInTheProgramFoldersAndOnPath) {
                   "#Err: Can't create new Plot: gnuplot.exe not found in C:\\Program Files\\gnuplot\\bin, "
                   "C:\\Program Files (x86)\\gnuplot\\bin or on PATH");
     }
-    EnvironmentVariable path("PATH", (scratch().path() / "stand in").string() + ";" +
-                                         EnvironmentVariable::get("PATH").value_or(""));
+    EnvironmentVariable path(
+        "PATH", (scratch().path() / "stand in").string() + ";" + EnvironmentVariable::get("PATH").value_or(""));
     const std::string h = call_text("PlotCreate");
     ASSERT_EQ(h.rfind("Plot@", 0), 0u) << h;
     call_text("PlotCommand", {Value::text(h), Value::text("plot x")});
@@ -81,8 +81,8 @@ TEST_P(AddinTest, AnEndedGnuplotIsReportedAndItsCellStartsAFreshOne) {
     }
     const std::string ended = "#Err: gnuplot has ended: exit status 3; gnuplot: cannot open display";
     EXPECT_EQ(call_text("PlotCommand", {Value::text(h), Value::text("plot x")}), ended);
-    EXPECT_EQ(call_text("PlotVec", {Value::text(h), Value::missing(), Value::number_column({1, 2}),
-                                    Value::number_column({3, 4})}),
+    EXPECT_EQ(call_text("PlotVec",
+                        {Value::text(h), Value::missing(), Value::number_column({1, 2}), Value::number_column({3, 4})}),
               ended);
     EXPECT_EQ(call_text("PlotCurrentDir", {Value::text(h)}), ended);
     EXPECT_EQ(call_text("PlotCommand_arrow", {Value::text(h)}), ended);
@@ -107,12 +107,12 @@ TEST_P(AddinTest, AGnuplotThatNeverReadsMakesTheWritesGiveUp) {
     ASSERT_EQ(h.rfind("Plot@", 0), 0u) << h;
     std::vector<double> xs(60000);  // within version 4's 65535 rows, far beyond the pipe's room
     for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = 0.5 + static_cast<double>(i);
-    EXPECT_EQ(call_text("PlotVec", {Value::text(h), Value::missing(), Value::number_column(xs),
-                                    Value::number_column(xs)}),
-              "#Err: gnuplot does not read its input");
-    EXPECT_EQ(call_text("PlotVec", {Value::text(h), Value::missing(), Value::number_column(xs),
-                                    Value::number_column(xs)}),
-              "#Err: gnuplot does not read its input");
+    EXPECT_EQ(
+        call_text("PlotVec", {Value::text(h), Value::missing(), Value::number_column(xs), Value::number_column(xs)}),
+        "#Err: gnuplot does not read its input");
+    EXPECT_EQ(
+        call_text("PlotVec", {Value::text(h), Value::missing(), Value::number_column(xs), Value::number_column(xs)}),
+        "#Err: gnuplot does not read its input");
     unload();
     EXPECT_TRUE(children_have_ended());
 }

@@ -37,15 +37,14 @@ TEST_P(AddinTest, CommandStreamMatchesTheGoldenOneWithCrLf) {
 }
 
 TEST_P(AddinTest, StartupSizeAndDataRowsCarryCrLf) {
-    std::string h = call_text("PlotCreate", {Value::text("Plot"), Value::missing(), Value::number(640),
-                                             Value::number(480)});
-    h = call_text("PlotVec", {Value::text(h), Value::missing(), Value::number_column({1, 2}),
-                              Value::number_column({10, 20.5})});
+    std::string h =
+        call_text("PlotCreate", {Value::text("Plot"), Value::missing(), Value::number(640), Value::number(480)});
+    h = call_text("PlotVec",
+                  {Value::text(h), Value::missing(), Value::number_column({1, 2}), Value::number_column({10, 20.5})});
     unload();
     const std::string log = standin().log();
     EXPECT_NE(log.find("set terminal wxt 0 size 640,480\r\nbind 5 load '"), std::string::npos) << log;
-    EXPECT_NE(log.find(crlf(golden("vectors.txt").substr(0, golden("vectors.txt").find("e\n") + 2))),
-              std::string::npos)
+    EXPECT_NE(log.find(crlf(golden("vectors.txt").substr(0, golden("vectors.txt").find("e\n") + 2))), std::string::npos)
         << log;
     EXPECT_TRUE(korvel_win::only_crlf(log)) << log;
 }
@@ -94,7 +93,6 @@ TEST_P(AddinTest, QueryLinesDoubleEveryBackslashOfTheTempFolder) {
     EXPECT_NE(log.find("bind 5 load '" + temp + "mouse_keep_1.gnu'\r\n"), std::string::npos) << log;
     EXPECT_TRUE(korvel_win::only_crlf(log)) << log;
 }
-
 
 // Each gnuplot holds only its own pipe: removing the first of two plots ends
 // its gnuplot (the close waits for that) while the second one goes on, so

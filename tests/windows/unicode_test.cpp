@@ -35,7 +35,9 @@ class Utf8Version4Test : public Utf8CodePageTest {};
 
 // A name with letters of three scripts and a character beyond the first
 // 65536, in UTF-8.
-constexpr char many_scripts[] = "Gr\xc3\xbc\xc3\x9f" "e \xce\xb1\xce\xb2\xce\xb3 \xe6\xa4\x9c\xe7\xb4\xa2 \xf0\x9d\x84\x9e";
+constexpr char many_scripts[] =
+    "Gr\xc3\xbc\xc3\x9f"
+    "e \xce\xb1\xce\xb2\xce\xb3 \xe6\xa4\x9c\xe7\xb4\xa2 \xf0\x9d\x84\x9e";
 
 }  // namespace
 

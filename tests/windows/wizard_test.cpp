@@ -20,7 +20,8 @@ constexpr char called_from_wizard[] = "Called from wizard";
 
 int startups(const std::string& log) {
     int n = 0;
-    for (std::size_t at = log.find("set output\r\n"); at != std::string::npos; at = log.find("set output\r\n", at + 1)) {
+    for (std::size_t at = log.find("set output\r\n"); at != std::string::npos;
+         at = log.find("set output\r\n", at + 1)) {
         ++n;
     }
     return n;
@@ -126,10 +127,10 @@ TEST_P(AddinTest, FindAndReplaceIsNotTheWizard) {
     Window main_window("XLMAIN", false);
     ASSERT_NE(main_window.handle(), nullptr);
     host().set_main_window(reinterpret_cast<std::uintptr_t>(main_window.handle()));
-    for (const wchar_t* title : {L"Find and Replace", L"Suchen und Ersetzen", L"Rechercher et remplacer",
-                                 L"Buscar y reemplazar", L"Trova e sostituisci", L"Localizar e substituir",
-                                 L"Zoeken en vervangen", L"\u691c\u7d22\u3068\u7f6e\u63db",
-                                 L"\u67e5\u627e\u548c\u66ff\u6362"}) {
+    for (const wchar_t* title :
+         {L"Find and Replace", L"Suchen und Ersetzen", L"Rechercher et remplacer", L"Buscar y reemplazar",
+          L"Trova e sostituisci", L"Localizar e substituir", L"Zoeken en vervangen", L"\u691c\u7d22\u3068\u7f6e\u63db",
+          L"\u67e5\u627e\u548c\u66ff\u6362"}) {
         Window find_and_replace("bosa_sdm_XL9", true, main_window.handle(), title);
         ASSERT_NE(find_and_replace.handle(), nullptr);
         EXPECT_EQ(call_text("PlotCreate").rfind("Plot@A1_", 0), 0u) << title;

@@ -337,7 +337,7 @@ private:
     }
 
     VariableTable variables_;
-    std::string answer_format_;     // of the last _korvel definition
+    std::string answer_format_;  // of the last _korvel definition
     std::string undefined_format_;
     std::FILE* print_file_ = nullptr;
     bool error_ = false;

@@ -164,20 +164,36 @@ bool two_numbers(CallArguments& args, double& a, double& b, CellValue& failure) 
     return true;
 }
 
-CellValue fn_abs(CallArguments& args) { return unary_math(args, [](double x) { return std::fabs(x); }); }
-CellValue fn_sqrt(CallArguments& args) { return unary_math(args, [](double x) { return std::sqrt(x); }); }
-CellValue fn_exp(CallArguments& args) { return unary_math(args, [](double x) { return std::exp(x); }); }
+CellValue fn_abs(CallArguments& args) {
+    return unary_math(args, [](double x) { return std::fabs(x); });
+}
+CellValue fn_sqrt(CallArguments& args) {
+    return unary_math(args, [](double x) { return std::sqrt(x); });
+}
+CellValue fn_exp(CallArguments& args) {
+    return unary_math(args, [](double x) { return std::exp(x); });
+}
 CellValue fn_ln(CallArguments& args) {
     return unary_math(args, [](double x) { return x > 0 ? std::log(x) : NAN; });
 }
 CellValue fn_log10(CallArguments& args) {
     return unary_math(args, [](double x) { return x > 0 ? std::log10(x) : NAN; });
 }
-CellValue fn_sin(CallArguments& args) { return unary_math(args, [](double x) { return std::sin(x); }); }
-CellValue fn_cos(CallArguments& args) { return unary_math(args, [](double x) { return std::cos(x); }); }
-CellValue fn_tan(CallArguments& args) { return unary_math(args, [](double x) { return std::tan(x); }); }
-CellValue fn_atan(CallArguments& args) { return unary_math(args, [](double x) { return std::atan(x); }); }
-CellValue fn_int(CallArguments& args) { return unary_math(args, [](double x) { return std::floor(x); }); }
+CellValue fn_sin(CallArguments& args) {
+    return unary_math(args, [](double x) { return std::sin(x); });
+}
+CellValue fn_cos(CallArguments& args) {
+    return unary_math(args, [](double x) { return std::cos(x); });
+}
+CellValue fn_tan(CallArguments& args) {
+    return unary_math(args, [](double x) { return std::tan(x); });
+}
+CellValue fn_atan(CallArguments& args) {
+    return unary_math(args, [](double x) { return std::atan(x); });
+}
+CellValue fn_int(CallArguments& args) {
+    return unary_math(args, [](double x) { return std::floor(x); });
+}
 
 // Excel's ATAN2 takes x first: ATAN2(x, y) is the angle of the point (x, y).
 CellValue fn_atan2(CallArguments& args) {

@@ -19,9 +19,7 @@ public:
 
     size_t count() const override { return args_.size(); }
     bool omitted(size_t i) const override { return args_[i].kind == Expr::Kind::omitted; }
-    CellValue value(size_t i) override {
-        return omitted(i) ? CellValue{} : evaluator_.value_of(args_[i], caller_);
-    }
+    CellValue value(size_t i) override { return omitted(i) ? CellValue{} : evaluator_.value_of(args_[i], caller_); }
     void each_value(size_t i, const std::function<bool(const CellValue&, bool)>& visit) override {
         if (auto r = reference(i)) {
             evaluator_.each_cell(*r, [&](const CellValue& v) { return visit(v, true); });
@@ -44,7 +42,8 @@ private:
 
 std::string argument_count_text(const BuiltinFunction& f) {
     if (f.min_args == f.max_args) return std::to_string(f.min_args) + (f.min_args == 1 ? " argument" : " arguments");
-    if (f.max_args == max_arguments) return "at least " + std::to_string(f.min_args) + (f.min_args == 1 ? " argument" : " arguments");
+    if (f.max_args == max_arguments)
+        return "at least " + std::to_string(f.min_args) + (f.min_args == 1 ? " argument" : " arguments");
     return std::to_string(f.min_args) + " to " + std::to_string(f.max_args) + " arguments";
 }
 
@@ -72,9 +71,9 @@ std::vector<Diagnostic> Evaluator::check() const {
             if (e.kind == Expr::Kind::name)
                 found.push_back({at, "unknown name " + e.text + " (the cell shows #NAME?)"});
             if (e.kind == Expr::Kind::range && range_cells(e.range) > max_range_cells)
-                found.push_back({at, "the range " + range_name(e.range) + " has " + std::to_string(range_cells(e.range)) +
-                                         " cells, more than " + std::to_string(max_range_cells) +
-                                         " (the cell shows #VALUE!)"});
+                found.push_back({at, "the range " + range_name(e.range) + " has " +
+                                         std::to_string(range_cells(e.range)) + " cells, more than " +
+                                         std::to_string(max_range_cells) + " (the cell shows #VALUE!)"});
             for (const Expr& a : e.args) visit(a);
         };
         visit(*book_.cell(at)->formula);
@@ -126,7 +125,8 @@ CellValue Evaluator::value_of(const Expr& e, const CellAddress& caller) {
 
 CellValue Evaluator::evaluate_chain(const Expr& e, const CellAddress& caller) {
     CellValue result = value_of(e.args[0], caller);
-    for (size_t i = 0; i < e.ops.size(); ++i) result = apply_operator(e.ops[i], result, value_of(e.args[i + 1], caller));
+    for (size_t i = 0; i < e.ops.size(); ++i)
+        result = apply_operator(e.ops[i], result, value_of(e.args[i + 1], caller));
     return result;
 }
 
@@ -181,9 +181,12 @@ ArgValue Evaluator::evaluate_argument(const Expr& e, const CellAddress& caller) 
         case Expr::Kind::omitted: a.kind = ArgValue::Kind::missing; break;
         case Expr::Kind::range:
             // A one-cell range is a reference to that cell, and passes its value.
-            if (range_cells(e.range) == 1) a.scalar = book_.value(e.range.first);
-            else if (range_cells(e.range) > max_range_cells) a.scalar = CellValue::make_error(ErrorCode::value);
-            else a = read_range(e.range);
+            if (range_cells(e.range) == 1)
+                a.scalar = book_.value(e.range.first);
+            else if (range_cells(e.range) > max_range_cells)
+                a.scalar = CellValue::make_error(ErrorCode::value);
+            else
+                a = read_range(e.range);
             break;
         default: a.scalar = value_of(e, caller); break;
     }

@@ -71,7 +71,8 @@ public:
         if (at_end()) fail(pos_, "the formula is empty");
         Expr e = parse_level(comparison_level, 0);
         if (e.kind == Expr::Kind::range)
-            fail(1, "a range such as " + range_name(e.range) + " is no value for one cell; give it to a function such as SUM");
+            fail(1, "a range such as " + range_name(e.range) +
+                        " is no value for one cell; give it to a function such as SUM");
         skip_blanks();
         if (!at_end()) fail(pos_, describe_here() + " after the end of the formula");
         return e;
@@ -198,8 +199,9 @@ private:
         skip_blanks();
         Expr e = parse_level(comparison_level, depth + 1);
         skip_blanks();
-        if (peek() != ')') fail(pos_, describe_here() + " (expected ')' to close the '(' at character " +
-                                          std::to_string(open + 1) + ")");
+        if (peek() != ')')
+            fail(pos_,
+                 describe_here() + " (expected ')' to close the '(' at character " + std::to_string(open + 1) + ")");
         ++pos_;
         return e;
     }
@@ -272,7 +274,8 @@ private:
         size_t after_word = pos_;
         skip_blanks();
         if (peek() == '(') {
-            if (word.find('$') != std::string_view::npos) fail(start, "'" + std::string(word) + "' is not a function name");
+            if (word.find('$') != std::string_view::npos)
+                fail(start, "'" + std::string(word) + "' is not a function name");
             return parse_call(std::string(word), start, depth);
         }
         pos_ = after_word;
@@ -284,7 +287,8 @@ private:
             e.boolean = equals_ignoring_case(word, "TRUE");
             return e;
         }
-        if (word.find('$') != std::string_view::npos) fail(start, "'" + std::string(word) + "' is not a cell reference");
+        if (word.find('$') != std::string_view::npos)
+            fail(start, "'" + std::string(word) + "' is not a cell reference");
         e.kind = Expr::Kind::name;
         e.text = std::string(word);
         return e;
@@ -347,8 +351,10 @@ private:
         }
         for (;;) {
             skip_blanks();
-            if (peek() == ',' || peek() == ')') call.args.push_back(Expr{});
-            else call.args.push_back(parse_level(comparison_level, depth + 1));
+            if (peek() == ',' || peek() == ')')
+                call.args.push_back(Expr{});
+            else
+                call.args.push_back(parse_level(comparison_level, depth + 1));
             skip_blanks();
             if (peek() == ',') {
                 ++pos_;

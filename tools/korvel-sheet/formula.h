@@ -20,14 +20,27 @@
 namespace korvel_sheet {
 
 // The binary operators, each joining two neighbouring operands of a chain.
-enum class Operator { add, subtract, multiply, divide, power, concat, equal, not_equal, less, greater, less_equal, greater_equal };
+enum class Operator {
+    add,
+    subtract,
+    multiply,
+    divide,
+    power,
+    concat,
+    equal,
+    not_equal,
+    less,
+    greater,
+    less_equal,
+    greater_equal
+};
 
 // The operator as written ("<=").
 const char* operator_text(Operator op);
 
 struct Expr {
     enum class Kind {
-        omitted,    // an empty argument, as in F(A1,,B2)
+        omitted,  // an empty argument, as in F(A1,,B2)
         number,
         text,
         boolean,

@@ -130,8 +130,10 @@ OdsPart ods_part(std::string_view part) {
     OdsPart p;
     size_t dot = std::string_view::npos;
     for (size_t i = 0; i < part.size(); ++i) {
-        if (part[i] == '\'') i = quoted_end(part, i) - 1;
-        else if (part[i] == '.') dot = i;
+        if (part[i] == '\'')
+            i = quoted_end(part, i) - 1;
+        else if (part[i] == '.')
+            dot = i;
     }
     if (dot == std::string_view::npos) {
         p.cell = part;
@@ -150,8 +152,10 @@ OdsPart ods_part(std::string_view part) {
 std::string ods_reference(std::string_view inside) {
     size_t colon = std::string_view::npos;
     for (size_t i = 0; i < inside.size(); ++i) {
-        if (inside[i] == '\'') i = quoted_end(inside, i) - 1;
-        else if (inside[i] == ':' && colon == std::string_view::npos) colon = i;
+        if (inside[i] == '\'')
+            i = quoted_end(inside, i) - 1;
+        else if (inside[i] == ':' && colon == std::string_view::npos)
+            colon = i;
     }
     OdsPart first = ods_part(inside.substr(0, colon));
     std::string out = first.has_sheet ? sheet_reference_name(first.sheet) + "!" : "";
@@ -187,8 +191,8 @@ bool read_reference(std::string_view word, RefParts& ref) {
 std::string sheet_reference_name(std::string_view sheet) {
     bool plain = !sheet.empty() && !(sheet[0] >= '0' && sheet[0] <= '9') && !parse_cell_name(sheet);
     for (char c : sheet)
-        plain = plain && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                          c == '.');
+        plain = plain &&
+                ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.');
     if (plain) return std::string(sheet);
     std::string out = "'";
     for (char c : sheet) {
@@ -237,9 +241,12 @@ std::string formula_from_ods(std::string_view stored) {
             if (c == '}') --braces;
             // Inside an array constant OpenFormula separates columns with ";"
             // and rows with "|"; Excel with "," and ";".
-            if (c == ';') out += ",";
-            else if (c == '|' && braces > 0) out += ";";
-            else out += c;
+            if (c == ';')
+                out += ",";
+            else if (c == '|' && braces > 0)
+                out += ";";
+            else
+                out += c;
             continue;
         }
         i = append_common(pieces, i, out);

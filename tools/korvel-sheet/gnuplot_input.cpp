@@ -14,7 +14,6 @@ std::string trimmed(const std::string& text) {
 
 namespace {
 
-
 // Where the quoted text that starts at `at` ends (just after its closing
 // quote, or the end of the text). Inside "...", a backslash escapes; inside
 // '...', a doubled quote stands for one, as gnuplot reads them.
@@ -25,8 +24,10 @@ size_t after_quoted(const std::string& text, size_t at) {
         if (quote == '"' && text[i] == '\\') {
             i += 2;
         } else if (text[i] == quote) {
-            if (quote == '\'' && i + 1 < text.size() && text[i + 1] == '\'') i += 2;
-            else return i + 1;
+            if (quote == '\'' && i + 1 < text.size() && text[i + 1] == '\'')
+                i += 2;
+            else
+                return i + 1;
         } else {
             ++i;
         }
@@ -50,8 +51,10 @@ std::vector<std::string> split_outside(const std::string& text, char separator, 
         if (c == '#') break;
         if (nesting && (c == '(' || c == '[' || c == '{')) ++depth;
         if (nesting && (c == ')' || c == ']' || c == '}') && depth > 0) --depth;
-        if (c == separator && depth == 0) parts.emplace_back();
-        else parts.back() += c;
+        if (c == separator && depth == 0)
+            parts.emplace_back();
+        else
+            parts.back() += c;
         ++i;
     }
     return parts;

@@ -26,10 +26,10 @@ private:
     void take_line(const std::string& line);
     void take_statement(const std::string& statement);
 
-    int inline_blocks_ = 0;          // blocks of '-' data still to come
-    std::string datablock_end_;      // the line that ends the datablock being read
-    int open_braces_ = 0;            // of a block gnuplot reads before running it
-    std::string continued_;          // a line ended with '\', waiting for the rest
+    int inline_blocks_ = 0;      // blocks of '-' data still to come
+    std::string datablock_end_;  // the line that ends the datablock being read
+    int open_braces_ = 0;        // of a block gnuplot reads before running it
+    std::string continued_;      // a line ended with '\', waiting for the rest
 };
 
 // The blocks of inline data a `plot` or `splot` statement reads: its '-'

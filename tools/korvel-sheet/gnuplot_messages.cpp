@@ -11,7 +11,6 @@ namespace {
 
 constexpr char blanks[] = " \t\r";
 
-
 std::string right_trimmed(const std::string& line) {
     const auto last = line.find_last_not_of(blanks);
     return last == std::string::npos ? std::string() : line.substr(0, last + 1);

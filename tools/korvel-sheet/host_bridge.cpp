@@ -80,8 +80,7 @@ LoadedAddin load_addin_in_host(const std::string& path) {
             if (equals_ignoring_case(n, written)) return n;
         return std::nullopt;
     };
-    loaded.functions.call = [h](const std::string& name, const std::vector<ArgValue>& args,
-                                const CellAddress& caller) {
+    loaded.functions.call = [h](const std::string& name, const std::vector<ArgValue>& args, const CellAddress& caller) {
         std::vector<xlhost::Value> values;
         values.reserve(args.size());
         for (const ArgValue& a : args) values.push_back(to_host_value(a));
@@ -92,11 +91,12 @@ LoadedAddin load_addin_in_host(const std::string& path) {
     // then not read, and nothing waits for its gnuplots.
     using Peek = const char* (*)(const char*);
     if (auto peek = reinterpret_cast<Peek>(host->symbol("korvel_peek_plot_messages"))) {
-        auto reader = std::make_shared<PlotMessageReader>([peek](const std::string& handle) -> std::optional<std::string> {
-            const char* text = peek(handle.c_str());
-            if (text == nullptr) return std::nullopt;
-            return std::string(text);
-        });
+        auto reader =
+            std::make_shared<PlotMessageReader>([peek](const std::string& handle) -> std::optional<std::string> {
+                const char* text = peek(handle.c_str());
+                if (text == nullptr) return std::nullopt;
+                return std::string(text);
+            });
         loaded.functions.after_call = [reader](const std::string& function, const std::vector<ArgValue>& args,
                                                const CellAddress& caller, const CellValue& shown) {
             return reader->after_call(function, args, caller, shown);

@@ -39,7 +39,8 @@ Decimal round_at(Decimal d, int lowest) {
     if (up) {
         int i = keep - 1;
         for (; i >= 0 && d.digits[size_t(i)] == '9'; --i) d.digits[size_t(i)] = '0';
-        if (i >= 0) ++d.digits[size_t(i)];
+        if (i >= 0)
+            ++d.digits[size_t(i)];
         else {
             d.digits.insert(d.digits.begin(), '1');
             ++d.exponent;
@@ -132,7 +133,8 @@ std::optional<std::string> format_number(double x, std::string_view format) {
     const std::string sign = x < 0 ? "-" : "";
     double magnitude = std::fabs(x) * (p->percent ? 100 : 1);
     Decimal d = decimal_of(magnitude);
-    if (!p->scientific) return sign + fixed_text(round_at(d, -p->decimals), p->min_integer, p->decimals) + (p->percent ? "%" : "");
+    if (!p->scientific)
+        return sign + fixed_text(round_at(d, -p->decimals), p->min_integer, p->decimals) + (p->percent ? "%" : "");
     int exponent = 0;
     if (magnitude != 0) {
         d = round_at(d, d.exponent - p->decimals);

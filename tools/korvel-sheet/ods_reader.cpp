@@ -32,15 +32,22 @@ public:
             ++skip_depth_;
             return;
         }
-        if (e.ns == table_ns && e.local == "table") start_table(a);
-        else if (!in_table_) return;
-        else if (e.ns == table_ns && e.local == "table-row") start_row(a);
-        else if (e.ns == table_ns && (e.local == "table-cell" || e.local == "covered-table-cell")) start_cell(a);
-        else if (e.ns == office_ns && e.local == "annotation") skip_depth_ = 1;  // a comment, not the cell's text
-        else if (e.ns == draw_ns) note_ignored(book_, "drawings and charts"), skip_depth_ = 1;
+        if (e.ns == table_ns && e.local == "table")
+            start_table(a);
+        else if (!in_table_)
+            return;
+        else if (e.ns == table_ns && e.local == "table-row")
+            start_row(a);
+        else if (e.ns == table_ns && (e.local == "table-cell" || e.local == "covered-table-cell"))
+            start_cell(a);
+        else if (e.ns == office_ns && e.local == "annotation")
+            skip_depth_ = 1;  // a comment, not the cell's text
+        else if (e.ns == draw_ns)
+            note_ignored(book_, "drawings and charts"), skip_depth_ = 1;
         else if (e.ns == table_ns && (e.local == "named-expressions" || e.local == "named-range"))
             note_ignored(book_, "named ranges and print areas");
-        else if (in_cell_ && e.ns == text_ns) start_text(e, a);
+        else if (in_cell_ && e.ns == text_ns)
+            start_text(e, a);
     }
 
     void end(const XmlName& e) override {
@@ -48,10 +55,14 @@ public:
             --skip_depth_;
             return;
         }
-        if (e.ns == table_ns && e.local == "table") end_table();
-        else if (e.ns == table_ns && e.local == "table-row") end_row();
-        else if (e.ns == table_ns && (e.local == "table-cell" || e.local == "covered-table-cell")) end_cell();
-        else if (in_paragraph_ > 0 && e.ns == text_ns && (e.local == "p" || e.local == "h")) --in_paragraph_;
+        if (e.ns == table_ns && e.local == "table")
+            end_table();
+        else if (e.ns == table_ns && e.local == "table-row")
+            end_row();
+        else if (e.ns == table_ns && (e.local == "table-cell" || e.local == "covered-table-cell"))
+            end_cell();
+        else if (in_paragraph_ > 0 && e.ns == text_ns && (e.local == "p" || e.local == "h"))
+            --in_paragraph_;
     }
 
     void text(std::string_view chars) override {
@@ -155,8 +166,10 @@ private:
             text_is_error_ = calc_type && *calc_type == "error";
             const std::string_view* s = a.find(office_ns, "string-value");
             // Without office:string-value the cell's paragraphs are its text.
-            if (s && !text_is_error_) pending_.value = CellValue::make_text(std::string(*s));
-            else string_from_paragraphs_ = true;
+            if (s && !text_is_error_)
+                pending_.value = CellValue::make_text(std::string(*s));
+            else
+                string_from_paragraphs_ = true;
         }
     }
 
@@ -181,7 +194,8 @@ private:
         in_cell_ = false;
         in_paragraph_ = 0;
         if (string_from_paragraphs_) {
-            pending_.value = text_is_error_ ? CellValue::make_error(error_from_text(text_)) : CellValue::make_text(text_);
+            pending_.value =
+                text_is_error_ ? CellValue::make_error(error_from_text(text_)) : CellValue::make_text(text_);
             string_from_paragraphs_ = text_is_error_ = false;
         }
         if (has_content_) {

@@ -67,8 +67,10 @@ std::vector<CallNote> PlotMessageReader::after_call(const std::string& function,
     // leaves nothing untaken, and the end of a plot.
     if (function == "PlotMessages" || function == "PlotRemove") {
         if (auto key = key_of_argument(args)) {
-            if (function == "PlotRemove") plots_.erase(*key);
-            else if (auto at = plots_.find(*key); at != plots_.end()) at->second.read.clear();
+            if (function == "PlotRemove")
+                plots_.erase(*key);
+            else if (auto at = plots_.find(*key); at != plots_.end())
+                at->second.read.clear();
         }
         return {};
     }

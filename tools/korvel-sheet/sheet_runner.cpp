@@ -54,8 +54,8 @@ int parse_count(const std::string& text) {
 char parse_delimiter(const std::string& text) {
     if (text == "tab" || text == "\\t" || text == "\t") return '\t';
     if (text.size() != 1 || text[0] == '"' || text[0] == '\n' || text[0] == '\r')
-        throw std::invalid_argument("--delimiter needs one character other than a quote or a line break, or 'tab', not '" +
-                                    text + "'");
+        throw std::invalid_argument(
+            "--delimiter needs one character other than a quote or a line break, or 'tab', not '" + text + "'");
     return text[0];
 }
 
@@ -96,8 +96,9 @@ std::optional<Workbook> read_workbook(const RunOptions& options, std::ostream& e
             // A separator the reader would not take turns the grid into one
             // jumbled column that calculates to nothing: say so instead.
             if (char other = undetected_delimiter(text)) {
-                report(err, path, "line 1 looks separated by " + delimiter_name(other) +
-                                      ", which is not detected; name it with --delimiter '" + std::string(1, other) + "'");
+                report(err, path,
+                       "line 1 looks separated by " + delimiter_name(other) +
+                           ", which is not detected; name it with --delimiter '" + std::string(1, other) + "'");
                 return std::nullopt;
             }
             delimiter = detect_delimiter(text);
@@ -214,7 +215,8 @@ int run_workbook(const RunOptions& options, const AddinLoader& load, const std::
         if (addin.empty()) throw std::runtime_error("no libkorvel.so found; name one with --addin PATH");
         loaded = load(addin);
     } catch (const std::exception& e) {
-        report(err, addin.empty() ? std::string("add-in") : addin, std::string("the add-in will not load: ") + e.what());
+        report(err, addin.empty() ? std::string("add-in") : addin,
+               std::string("the add-in will not load: ") + e.what());
         return exit_not_run;
     }
 

@@ -21,8 +21,8 @@ inline constexpr int exit_cell_errors = 1;
 inline constexpr int exit_not_run = 2;
 
 struct RunOptions {
-    int recalc = 0;           // extra whole-workbook calculations after the first
-    std::string addin_path;   // empty: the default add-in
+    int recalc = 0;          // extra whole-workbook calculations after the first
+    std::string addin_path;  // empty: the default add-in
     std::string workbook_path;
     std::string output_path;  // empty: standard output
     std::string temp_folder;  // empty: the system's

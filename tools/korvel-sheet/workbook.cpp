@@ -10,8 +10,6 @@ namespace korvel_sheet {
 
 std::string format_diagnostic(const Diagnostic& d) { return cell_name(d.cell) + ": " + d.message; }
 
-
-
 std::optional<double> read_number(std::string_view field, bool decimal_comma) {
     size_t b = field.find_first_not_of(' ');
     if (b == std::string_view::npos) return std::nullopt;
@@ -155,9 +153,7 @@ const Cell* Workbook::cell(const CellAddress& a) const {
     return &row[size_t(a.column)];
 }
 
-Cell* Workbook::cell(const CellAddress& a) {
-    return const_cast<Cell*>(static_cast<const Workbook*>(this)->cell(a));
-}
+Cell* Workbook::cell(const CellAddress& a) { return const_cast<Cell*>(static_cast<const Workbook*>(this)->cell(a)); }
 
 CellValue Workbook::value(const CellAddress& a) const {
     const Cell* c = cell(a);

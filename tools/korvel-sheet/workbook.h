@@ -30,7 +30,7 @@ struct Diagnostic {
 std::string format_diagnostic(const Diagnostic& d);
 
 struct Cell {
-    std::string source;           // the field as read; a value cell's text as shown
+    std::string source;  // the field as read; a value cell's text as shown
     bool is_formula = false;
     std::optional<Expr> formula;  // set for a formula cell that parsed
     CellValue value;              // the constant, or the formula's latest result

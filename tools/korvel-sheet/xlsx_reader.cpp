@@ -18,7 +18,8 @@ const std::string workbook_part = "xl/workbook.xml";
 // A part's name from a relationship target, relative to the folder of the
 // part that holds the relationship. Only a key into the archive.
 std::string resolve_target(const std::string& folder, std::string_view target) {
-    std::string path = !target.empty() && target[0] == '/' ? std::string(target.substr(1)) : folder + std::string(target);
+    std::string path =
+        !target.empty() && target[0] == '/' ? std::string(target.substr(1)) : folder + std::string(target);
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= path.size()) {
@@ -111,9 +112,12 @@ public:
         }
     }
     void end(const XmlName& e) override {
-        if (e.local == "si") in_item_ = false;
-        else if (e.local == "rPh") in_phonetic_ = false;
-        else if (e.local == "t") in_text_ = false;
+        if (e.local == "si")
+            in_item_ = false;
+        else if (e.local == "rPh")
+            in_phonetic_ = false;
+        else if (e.local == "t")
+            in_text_ = false;
     }
     void text(std::string_view chars) override {
         if (in_text_) strings.back() += chars;
@@ -136,16 +140,26 @@ public:
         : sheet_(sheet), strings_(strings), budget_(budget), book_(book) {}
 
     void start(const XmlName& e, const XmlAttributes& a) override {
-        if (e.local == "row") start_row(a);
-        else if (e.local == "c") start_cell(a);
-        else if (in_cell_ && e.local == "f") start_formula(a);
-        else if (in_cell_ && (e.local == "v" || (e.local == "t" && in_inline_ && !in_phonetic_))) collect();
-        else if (in_cell_ && e.local == "is") in_inline_ = true;
-        else if (in_cell_ && e.local == "rPh") in_phonetic_ = true;
-        else if (e.local == "drawing" || e.local == "legacyDrawing") note_ignored(book_, "drawings and charts");
-        else if (e.local == "conditionalFormatting") note_ignored(book_, "conditional formats");
-        else if (e.local == "dataValidations") note_ignored(book_, "data validations");
-        else if (e.local == "printOptions" || e.local == "pageSetup") note_ignored(book_, "page and print settings");
+        if (e.local == "row")
+            start_row(a);
+        else if (e.local == "c")
+            start_cell(a);
+        else if (in_cell_ && e.local == "f")
+            start_formula(a);
+        else if (in_cell_ && (e.local == "v" || (e.local == "t" && in_inline_ && !in_phonetic_)))
+            collect();
+        else if (in_cell_ && e.local == "is")
+            in_inline_ = true;
+        else if (in_cell_ && e.local == "rPh")
+            in_phonetic_ = true;
+        else if (e.local == "drawing" || e.local == "legacyDrawing")
+            note_ignored(book_, "drawings and charts");
+        else if (e.local == "conditionalFormatting")
+            note_ignored(book_, "conditional formats");
+        else if (e.local == "dataValidations")
+            note_ignored(book_, "data validations");
+        else if (e.local == "printOptions" || e.local == "pageSetup")
+            note_ignored(book_, "page and print settings");
     }
 
     void end(const XmlName& e) override {
@@ -153,9 +167,12 @@ public:
             end_cell();
         } else if (in_cell_ && collecting_ && (e.local == "f" || e.local == "v" || e.local == "t")) {
             collecting_ = false;
-            if (e.local == "f") formula_text_ = collected_;
-            else if (e.local == "v") value_text_ = collected_;
-            else inline_text_ += collected_;
+            if (e.local == "f")
+                formula_text_ = collected_;
+            else if (e.local == "v")
+                value_text_ = collected_;
+            else
+                inline_text_ += collected_;
         } else if (e.local == "is") {
             in_inline_ = false;
         } else if (e.local == "rPh") {
@@ -186,7 +203,8 @@ private:
         } else {
             ++row_;
         }
-        if (row_ >= max_rows) throw BookError("sheet " + sheet_.name + " has more than " + std::to_string(max_rows) + " rows");
+        if (row_ >= max_rows)
+            throw BookError("sheet " + sheet_.name + " has more than " + std::to_string(max_rows) + " rows");
         column_ = -1;
     }
 
@@ -253,7 +271,8 @@ private:
             return formula;
         }
         if (group == shared_.end()) fail("the shared formula " + shared_index_ + " is used before it is defined");
-        return shift_formula(group->second.formula, at_.row - group->second.at.row, at_.column - group->second.at.column);
+        return shift_formula(group->second.formula, at_.row - group->second.at.row,
+                             at_.column - group->second.at.column);
     }
 
     CellValue stored_value() {

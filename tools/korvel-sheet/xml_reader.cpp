@@ -95,7 +95,7 @@ const std::string_view* XmlAttributes::find_local(std::string_view local) const 
 
 void parse_xml(std::string_view document, const std::string& what, XmlHandler& handler) {
     std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS("UTF-8", ns_separator),
-                                                                    XML_ParserFree);
+                                                                   XML_ParserFree);
     if (!parser) throw std::bad_alloc();
     ParseState state{parser.get(), handler, {}, {}, 0, {}};
     XML_SetUserData(parser.get(), &state);

@@ -14,7 +14,7 @@
 namespace korvel_sheet {
 
 struct XmlName {
-    std::string_view ns;     // the namespace URI, empty for none
+    std::string_view ns;  // the namespace URI, empty for none
     std::string_view local;
 };
 

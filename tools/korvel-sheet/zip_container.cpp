@@ -81,8 +81,9 @@ std::string ZipContainer::read(const std::string& name) {
     char buffer[65536];
     for (;;) {
         zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
-        if (n < 0) throw BookError("cannot unpack " + name + ": " + zip_file_strerror(file.get()) +
-                                   "; the file is damaged or truncated");
+        if (n < 0)
+            throw BookError("cannot unpack " + name + ": " + zip_file_strerror(file.get()) +
+                            "; the file is damaged or truncated");
         if (n == 0) break;
         if (out.size() + size_t(n) > room)
             throw BookError(name + " unpacks to more than the " + mib(room) +
