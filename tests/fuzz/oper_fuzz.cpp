@@ -23,6 +23,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "platform/narrow_text.h"
+#include "tests/support/excel_memory.h"
 #include "xlkit/oper_traits.h"
 #include "xlkit/xlkit.h"
 
@@ -181,21 +182,12 @@ struct FakeExcel {
     FuzzedDataProvider* in = nullptr;
     std::map<const void*, Blocks> handed_out;
 
-    static const void* memory_of(const Oper& op) {
-        switch (op.xltype & xl::xltypeMask) {
-            case xl::xltypeStr: return op.val.str;
-            case xl::xltypeMulti: return op.val.array.lparray;
-            case xl::xltypeRef: return op.val.mref.lpmref;
-            default: return nullptr;
-        }
-    }
-
     int answer(int xlfn, int count, Oper** args, Oper* result) {
         check(count >= 0 && (count == 0 || args != nullptr));
         for (int i = 0; i < count; ++i) check(args[i] != nullptr);
         if (xlfn == xl::xlFree) {
             for (int i = 0; i < count; ++i) {
-                const void* memory = memory_of(*args[i]);
+                const void* memory = korvel_test::excel_memory_of(*args[i]);
                 if (memory == nullptr) continue;
                 // Only what was handed out, and only once.
                 check(handed_out.erase(memory) == 1);
@@ -216,7 +208,7 @@ struct FakeExcel {
         Blocks blocks;
         ValueMaker<Oper>(*in).make(*result, blocks);
         result->xltype &= xl::xltypeMask;
-        if (const void* memory = memory_of(*result)) {
+        if (const void* memory = korvel_test::excel_memory_of(*result)) {
             check(handed_out.count(memory) == 0);
             handed_out[memory] = std::move(blocks);
         }

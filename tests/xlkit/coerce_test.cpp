@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "xlkit/oper_traits.h"
+#include "tests/support/excel_memory.h"
 #include "xlkit/xl_types.h"
 #include "xlkit/xlf_coerce.h"
 #include "xlkit/xlf_exception.h"
@@ -45,20 +46,11 @@ struct FakeExcel {
         outstanding.insert(memory.back().get());
         return memory.back().get();
     }
-    static const void* memory_of(const Oper& op) {
-        switch (op.xltype & xl::xltypeMask) {
-            case xl::xltypeStr: return op.val.str;
-            case xl::xltypeMulti: return op.val.array.lparray;
-            case xl::xltypeRef: return op.val.mref.lpmref;
-            default: return nullptr;
-        }
-    }
-
     int answer(int xlfn, int count, Oper** args, Oper* result) {
         if (xlfn == xl::xlFree) {
             for (int i = 0; i < count; ++i) {
                 ++frees;
-                if (const void* m = memory_of(*args[i])) {
+                if (const void* m = korvel_test::excel_memory_of(*args[i])) {
                     EXPECT_EQ(outstanding.erase(m), 1u) << "freed what was not out";
                 }
             }
