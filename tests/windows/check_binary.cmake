@@ -1,7 +1,8 @@
 # Checks one built XLL with the target's objdump: the PE kind for its
 # bitness, Excel's entry points and the KORVEL interface exported under the
 # expected names and nothing else, and imports from Windows' own DLLs only.
-# cmake -DXLL=<file> -DOBJDUMP=<objdump> -DBITS=<4|8> -P check_binary.cmake
+# With STRIPPED set (the builds that ship), it carries no debug sections.
+# cmake -DXLL=<file> -DOBJDUMP=<objdump> -DBITS=<4|8> [-DSTRIPPED=ON] -P check_binary.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${XLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -99,6 +100,15 @@ foreach(dll IN LISTS imports)
     string(APPEND failures "imports ${dll}, which is not one of Windows' own DLLs\n")
   endif()
 endforeach()
+
+if(STRIPPED)
+  execute_process(COMMAND ${OBJDUMP} -h ${XLL} OUTPUT_VARIABLE sections)
+  string(REGEX MATCHALL "\\.debug_[a-z_]+" debug "${sections}")
+  if(debug)
+    list(JOIN debug ", " debug)
+    string(APPEND failures "carries debug sections (${debug}): not stripped\n")
+  endif()
+endif()
 
 list(LENGTH exports export_count)
 if(failures)
