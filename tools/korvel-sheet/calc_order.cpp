@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <queue>
 
 #include "tools/korvel-sheet/builtin_functions.h"
@@ -20,18 +21,35 @@ void collect_read_ranges(const Expr& e, std::vector<CellRange>& ranges) {
     for (const Expr& a : e.args) collect_read_ranges(a, ranges);
 }
 
-// For each formula cell (by index into formula_cells), the formula cells it reads.
+// For each formula cell (by index into formula_cells), the formula cells it
+// reads, in ascending order.
 std::vector<std::vector<size_t>> formula_dependencies(const Workbook& book) {
     const auto& cells = book.formula_cells();
+    std::map<CellAddress, size_t> index_of;
+    for (size_t j = 0; j < cells.size(); ++j) index_of.emplace(cells[j], j);
     std::vector<std::vector<size_t>> deps(cells.size());
+    std::vector<CellRange> ranges;
     for (size_t i = 0; i < cells.size(); ++i) {
-        std::vector<CellRange> ranges;
+        ranges.clear();
         collect_read_ranges(*book.cell(cells[i])->formula, ranges);
-        // Scanning the formula cells rather than the range keeps a range such
-        // as A1:XFD1048576 as cheap as a single reference.
-        for (size_t j = 0; j < cells.size(); ++j)
-            if (std::any_of(ranges.begin(), ranges.end(), [&](const CellRange& r) { return r.contains(cells[j]); }))
-                deps[i].push_back(j);
+        std::vector<size_t>& read = deps[i];
+        for (const CellRange& r : ranges) {
+            // A range smaller than the set of formula cells is looked up cell
+            // by cell; a larger one, up to A1:XFD1048576, by scanning the
+            // formula cells, so neither costs more than the smaller of the two.
+            if (static_cast<unsigned long long>(r.rows()) * r.columns() <= cells.size()) {
+                for (int row = r.first.row; row <= r.last.row; ++row)
+                    for (int column = r.first.column; column <= r.last.column; ++column) {
+                        auto found = index_of.find(CellAddress{row, column, r.first.sheet});
+                        if (found != index_of.end()) read.push_back(found->second);
+                    }
+            } else {
+                for (size_t j = 0; j < cells.size(); ++j)
+                    if (r.contains(cells[j])) read.push_back(j);
+            }
+        }
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
     }
     return deps;
 }
