@@ -37,7 +37,7 @@ std::vector<double> read_numbers(const XlfOper& value, const double* gap, XlfExc
     const std::size_t count = rows * columns;
     std::vector<double> numbers;
     numbers.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = value.append_numbers(0, numbers); i < count; i = value.append_numbers(i + 1, numbers)) {
         const XlfOper cell = value.cell(i);
         if (gap && (cell.is_nil() || cell.is_not_available())) {
             numbers.push_back(*gap);

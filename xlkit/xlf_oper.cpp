@@ -175,4 +175,14 @@ XlfOper XlfOper::cell(std::size_t index) const {
                  [&](auto& op) { return XlfOper(static_cast<void*>(&op.val.array.lparray[index]), version_); });
 }
 
+std::size_t XlfOper::append_numbers(std::size_t first, std::vector<double>& out) const {
+    return visit(version_, value_, [&](auto& op) {
+        const auto* cells = op.val.array.lparray;
+        const std::size_t count = static_cast<std::size_t>(op.val.array.rows) * op.val.array.columns;
+        std::size_t i = first;
+        for (; i < count && type_of(cells[i]) == xl::xltypeNum; ++i) out.push_back(cells[i].val.num);
+        return i;
+    });
+}
+
 }  // namespace KORVEL::xlkit

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a worksheet function receives and returns. The same exported symbol
 // serves both interfaces: the registered letter (P or Q) makes Excel pass an
@@ -92,6 +93,12 @@ public:
     std::size_t rows() const;
     std::size_t columns() const;
     XlfOper cell(std::size_t index) const;
+    // Appends the cells of an array from `first` on to `out` as long as they
+    // are plain numbers (xltypeNum), and returns the index of the first cell
+    // that is not one (rows() * columns() when none is left): the common
+    // case of a column of numbers read in one pass, without a value per cell.
+    // For arrays only.
+    std::size_t append_numbers(std::size_t first, std::vector<double>& out) const;
 
     // The raw value, to pass to Excel.
     LPXLFOPER get() const { return value_; }

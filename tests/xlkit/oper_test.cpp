@@ -176,6 +176,21 @@ TYPED_TEST(OperReads, AnArrayLendsItsCellsWithItsVersion) {
     EXPECT_EQ(XlfOper(&number, version).columns(), 0u);
 }
 
+TYPED_TEST(OperReads, RunsOfPlainNumbersAreReadInOnePass) {
+    Values<TypeParam> make;
+    // An integer is a number, but not a plain one: the run stops at it too.
+    TypeParam op = make.array(
+        {make.number(1.5), make.number(-2), make.text("x"), make.number(4), make.integer(5), make.number(6)}, 6, 1);
+    const XlfOper value(&op, Values<TypeParam>::version);
+    std::vector<double> out;
+    EXPECT_EQ(value.append_numbers(0, out), 2u);
+    EXPECT_EQ(value.append_numbers(2, out), 2u);
+    EXPECT_EQ(value.append_numbers(3, out), 4u);
+    EXPECT_EQ(value.append_numbers(5, out), 6u);
+    EXPECT_EQ(value.append_numbers(6, out), 6u);
+    EXPECT_EQ(out, (std::vector<double>{1.5, -2, 4, 6}));
+}
+
 TYPED_TEST(OperReads, ATextWithoutCharactersIsRefusedWhenRead) {
     TypeParam op = Values<TypeParam>::of_type(xl::xltypeStr);
     const XlfOper value(&op, Values<TypeParam>::version);
