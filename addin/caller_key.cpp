@@ -9,13 +9,9 @@ namespace KORVEL {
 std::string caller_key() {
     // The answer owns Excel's memory and gives it back when it goes out of
     // scope, on a throw as well.
-    xlkit::XlfAnswer caller = xlkit::XlfExcel::instance().caller();
-    if (!caller.value().is_ref()) {
-        caller.release();
-        return non_cell_key();
-    }
+    const xlkit::XlfAnswer caller = xlkit::XlfExcel::instance().caller();
+    if (!caller.value().is_ref()) return non_cell_key();
     const xlkit::XlfRef ref = xlkit::as_ref(caller.value());
-    caller.release();
     return cell_key(ref.row_first, ref.col_first, ref.sheet_id);
 }
 
