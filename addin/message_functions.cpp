@@ -41,3 +41,18 @@ extern "C" KORVEL_API const char* korvel_peek_plot_messages(const char* handle) 
         return nullptr;
     }
 }
+
+// For the workbook runner: why Korvel's own lines cannot go to the plot a
+// handle names now (empty when they can), as Plot::input_state() says it.
+// The text lives until the next call; null when the handle names no plot.
+extern "C" KORVEL_API const char* korvel_plot_input_state(const char* handle) {
+    static std::string text;
+    try {
+        const KORVEL::ResolvedHandle target =
+            KORVEL::plot_registry().resolve_handle(handle != nullptr ? handle : "", "");
+        text = target.entry->plot->input_state();
+        return text.c_str();
+    } catch (...) {
+        return nullptr;
+    }
+}

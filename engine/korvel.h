@@ -83,6 +83,10 @@ public:
     std::string messages();
     // The same, without taking them: the next messages() still returns them.
     std::string peek_messages();
+    // Empty when Korvel's own lines (a query, a folder read, a message
+    // round trip) can go to gnuplot now; otherwise why not: "reading inline
+    // data", "in pause mouse", or "a write is stalled: N bytes not yet read".
+    std::string input_state();
 
     // Value queries: each returns as soon as gnuplot has answered every
     // name (or has ended, or after the answer bound of set_time_limits).

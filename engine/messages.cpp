@@ -19,6 +19,9 @@ ErrorOutput& caught_up(GnuplotProcess& process) {
 
 std::string Plot::messages() { return process ? caught_up(*process).take_unread() : std::string(); }
 
+// Korvel does not follow gnuplot's reader yet: its lines always go.
+std::string Plot::input_state() { return std::string(); }
+
 std::string Plot::peek_messages() { return process ? caught_up(*process).unread() : std::string(); }
 
 }  // namespace KORVEL
