@@ -36,6 +36,8 @@ for p in $wanted; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "korvel setup: installing ${missing[*]}"
+  started=$(date +%s)
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  echo "korvel setup: ${#missing[@]} packages installed in $(( $(date +%s) - started ))s"
 fi

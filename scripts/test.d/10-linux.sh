@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Build with the linux preset and run the whole suite (every label) against
-# real gnuplot on one virtual display for the whole run.
+# Build with the linux preset (with the benchmarks, which the bench smoke
+# stage runs) and run the whole suite (every label) against real gnuplot on
+# one virtual display for the whole run.
 source "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
-cmake --preset linux
-cmake --build --preset linux -j "$KORVEL_JOBS"
+korvel_linux_tree
 with_display ctest --preset linux -j "$KORVEL_JOBS"

@@ -3,6 +3,6 @@
 # UndefinedBehaviorSanitizer (asan preset): any report fails its test.
 # gnuplot itself is not instrumented; only Korvel's own processes are.
 source "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
-cmake --preset asan >/dev/null
+korvel_configure asan -DKORVEL_WERROR=ON
 cmake --build --preset asan -j "$KORVEL_JOBS"
 with_display ctest --preset asan -j "$KORVEL_JOBS"

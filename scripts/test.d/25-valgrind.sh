@@ -8,7 +8,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 build=${KORVEL_VALGRIND_BUILD:-}
 if [ -z "$build" ]; then
   build=build/linux
-  cmake --preset linux >/dev/null
-  cmake --build --preset linux -j "$KORVEL_JOBS"
+  korvel_linux_tree
 fi
 with_display python3 scripts/valgrind-tests.py --jobs "$KORVEL_JOBS" -L '^(host|addin)$' "$build"

@@ -9,7 +9,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 root=$korvel_root
 seconds=${KORVEL_FUZZ_SECONDS:-25}
-cmake --preset fuzz >/dev/null
+korvel_configure fuzz -DKORVEL_WERROR=ON
 cmake --build --preset fuzz -j "$KORVEL_JOBS"
 
 findings=$root/build/fuzz/findings
