@@ -11,10 +11,13 @@ using namespace korvel_sheet;
 
 namespace {
 
-// Plots by key, each with the messages it has not had taken.
+// Plots by key, each with the messages it has not had taken and the reason,
+// if any, why Korvel's lines cannot go to it now.
 struct FakePlots {
     std::map<std::string, std::string> untaken;
+    std::map<std::string, std::string> state;
     int peeks = 0;
+    int state_asks = 0;
 
     static std::string key(const std::string& handle) {
         const size_t first = handle.find('@');
@@ -28,6 +31,14 @@ struct FakePlots {
             return at->second;
         };
     }
+    InputStateQuery input_state() {
+        return [this](const std::string& handle) -> std::optional<std::string> {
+            ++state_asks;
+            if (untaken.count(key(handle)) == 0) return std::nullopt;
+            return state[key(handle)];
+        };
+    }
+    PlotMessageReader reader() { return PlotMessageReader(peek(), input_state()); }
     void say(const std::string& k, const std::string& text) { untaken[k] += text; }
 };
 
@@ -51,7 +62,7 @@ const CellAddress a1{0, 0, 0}, b1{0, 1, 0}, c1{0, 2, 0}, d1{0, 3, 0};
 
 TEST(PlotMessageReader, SaysEachMessageOnceUnderTheCellThatCausedIt) {
     FakePlots plots;
-    PlotMessageReader reader(plots.peek());
+    PlotMessageReader reader = plots.reader();
     plots.untaken["A1_896"] = "";
     EXPECT_TRUE(reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0")).empty());
     plots.say("A1_896", "         line 0: undefined variable: foo\n\n");
@@ -76,7 +87,7 @@ TEST(PlotMessageReader, SaysEachMessageOnceUnderTheCellThatCausedIt) {
 
 TEST(PlotMessageReader, FollowsPlotsThroughTheirLives) {
     FakePlots plots;
-    PlotMessageReader reader(plots.peek());
+    PlotMessageReader reader = plots.reader();
     plots.untaken["A1_896"] = "42\n";
     EXPECT_EQ(texts(reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0"))), Lines{"gnuplot: 42"});
 
@@ -109,7 +120,7 @@ TEST(PlotMessageReader, FollowsPlotsThroughTheirLives) {
 
 TEST(PlotMessageReader, SettlingSaysWhatCameLateUnderTheLastSender) {
     FakePlots plots;
-    PlotMessageReader reader(plots.peek());
+    PlotMessageReader reader = plots.reader();
     plots.untaken["A1_896"] = "";
     plots.untaken["A2_896"] = "";
     reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0"));
@@ -129,33 +140,35 @@ TEST(PlotMessageReader, SettlingSaysWhatCameLateUnderTheLastSender) {
     EXPECT_EQ(next[0].note.text, "gnuplot: next");
 }
 
-TEST(PlotMessageReader, AsksNothingWhileGnuplotReadsInlineData) {
+TEST(PlotMessageReader, ReadsOnlyWhenTheEngineSaysItsLinesCanGo) {
     FakePlots plots;
-    PlotMessageReader reader(plots.peek());
+    PlotMessageReader reader = plots.reader();
     plots.untaken["A1_896"] = "";
     reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0"));
-    ArgValue plot_line;
-    plot_line.kind = ArgValue::Kind::scalar;
-    plot_line.scalar = CellValue::make_text("plot '-' using 1:5");
     const int peeks = plots.peeks;
-    EXPECT_TRUE(
-        reader.after_call("PlotCommand", {handle_arg("P@A1_896@0"), plot_line}, b1, CellValue::make_text("P@A1_896@1"))
-            .empty());
+    for (const char* reason : {"reading inline data", "in pause mouse", "a write is stalled: 12 bytes not yet read"}) {
+        plots.state["A1_896"] = reason;
+        plots.say("A1_896", "         line 0: warning: held\n");
+        EXPECT_TRUE(reader.after_call("PlotCommand", {handle_arg("P@A1_896@0")}, b1, CellValue::make_text("P@A1_896@1"))
+                        .empty())
+            << reason;
+        EXPECT_TRUE(reader.settle().empty()) << reason;
+        EXPECT_EQ(plots.peeks, peeks) << reason;
+    }
+    // Once the state is empty, what was held back comes under the cell that
+    // sent to the plot then, each message once.
+    plots.state["A1_896"].clear();
+    EXPECT_EQ(texts(reader.after_call("PlotVec", {handle_arg("P@A1_896@1")}, d1, CellValue::make_text("P@A1_896@2"))),
+              Lines(3, "gnuplot: line 0: warning: held"));
+    EXPECT_EQ(plots.peeks, peeks + 1);
     EXPECT_TRUE(reader.settle().empty());
-    EXPECT_EQ(plots.peeks, peeks);
-    // A PlotVec into a file sends no inline data; one with no file does.
-    ArgValue file;
-    file.kind = ArgValue::Kind::scalar;
-    file.scalar = CellValue::make_text("data.txt");
-    EXPECT_TRUE(
-        reader.after_call("PlotVec", {handle_arg("P@A1_896@1"), file}, c1, CellValue::make_text("P@A1_896@2")).empty());
-    EXPECT_EQ(plots.peeks, peeks);
-    plots.say("A1_896", "         line 3: x range is invalid\n\n");
-    ArgValue no_file;
-    no_file.kind = ArgValue::Kind::missing;
-    EXPECT_EQ(texts(reader.after_call("PlotVec", {handle_arg("P@A1_896@2"), no_file}, d1,
-                                      CellValue::make_text("P@A1_896@3"))),
-              Lines{"gnuplot: line 3: x range is invalid"});
+
+    // A plot the engine no longer knows is forgotten: settling asks nothing of it.
+    plots.untaken.erase("A1_896");
+    EXPECT_TRUE(reader.settle().empty());
+    const int asks = plots.state_asks;
+    EXPECT_TRUE(reader.settle().empty());
+    EXPECT_EQ(plots.state_asks, asks);
 }
 
 TEST(PlotMessageReader, FindsWhereNewTextBegins) {

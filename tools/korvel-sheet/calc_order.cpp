@@ -11,7 +11,6 @@ namespace korvel_sheet {
 
 namespace {
 
-// The references and ranges whose values a formula reads.
 void collect_read_ranges(const Expr& e, std::vector<CellRange>& ranges) {
     if (e.kind == Expr::Kind::reference || e.kind == Expr::Kind::range) ranges.push_back(e.range);
     if (e.kind == Expr::Kind::call) {
@@ -19,39 +18,6 @@ void collect_read_ranges(const Expr& e, std::vector<CellRange>& ranges) {
         if (f && f->reads_places_only) return;
     }
     for (const Expr& a : e.args) collect_read_ranges(a, ranges);
-}
-
-// For each formula cell (by index into formula_cells), the formula cells it
-// reads, in ascending order.
-std::vector<std::vector<size_t>> formula_dependencies(const Workbook& book) {
-    const auto& cells = book.formula_cells();
-    std::map<CellAddress, size_t> index_of;
-    for (size_t j = 0; j < cells.size(); ++j) index_of.emplace(cells[j], j);
-    std::vector<std::vector<size_t>> deps(cells.size());
-    std::vector<CellRange> ranges;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        ranges.clear();
-        collect_read_ranges(*book.cell(cells[i])->formula, ranges);
-        std::vector<size_t>& read = deps[i];
-        for (const CellRange& r : ranges) {
-            // A range smaller than the set of formula cells is looked up cell
-            // by cell; a larger one, up to A1:XFD1048576, by scanning the
-            // formula cells, so neither costs more than the smaller of the two.
-            if (static_cast<unsigned long long>(r.rows()) * r.columns() <= cells.size()) {
-                for (int row = r.first.row; row <= r.last.row; ++row)
-                    for (int column = r.first.column; column <= r.last.column; ++column) {
-                        auto found = index_of.find(CellAddress{row, column, r.first.sheet});
-                        if (found != index_of.end()) read.push_back(found->second);
-                    }
-            } else {
-                for (size_t j = 0; j < cells.size(); ++j)
-                    if (r.contains(cells[j])) read.push_back(j);
-            }
-        }
-        std::sort(read.begin(), read.end());
-        read.erase(std::unique(read.begin(), read.end()), read.end());
-    }
-    return deps;
 }
 
 // Follows dependencies among the unordered cells from `start` until a cell
@@ -76,21 +42,66 @@ std::vector<size_t> find_loop(size_t start, const std::vector<std::vector<size_t
 
 }  // namespace
 
-CalcOrder calc_order(const Workbook& book) {
+std::vector<CellRange> read_ranges(const Expr& formula) {
+    std::vector<CellRange> ranges;
+    collect_read_ranges(formula, ranges);
+    return ranges;
+}
+
+std::vector<std::vector<size_t>> formula_dependencies(const Workbook& book) {
     const auto& cells = book.formula_cells();
-    const auto deps = formula_dependencies(book);
-    std::vector<size_t> waiting_on(cells.size());
+    std::map<CellAddress, size_t> index_of;
+    for (size_t j = 0; j < cells.size(); ++j) index_of.emplace(cells[j], j);
+    std::vector<std::vector<size_t>> deps(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const std::vector<CellRange> ranges = read_ranges(*book.cell(cells[i])->formula);
+        std::vector<size_t>& read = deps[i];
+        for (const CellRange& r : ranges) {
+            // A range smaller than the set of formula cells is looked up cell
+            // by cell; a larger one, up to A1:XFD1048576, by scanning the
+            // formula cells, so neither costs more than the smaller of the two.
+            if (static_cast<unsigned long long>(r.rows()) * r.columns() <= cells.size()) {
+                for (int row = r.first.row; row <= r.last.row; ++row)
+                    for (int column = r.first.column; column <= r.last.column; ++column) {
+                        auto found = index_of.find(CellAddress{row, column, r.first.sheet});
+                        if (found != index_of.end()) read.push_back(found->second);
+                    }
+            } else {
+                for (size_t j = 0; j < cells.size(); ++j)
+                    if (r.contains(cells[j])) read.push_back(j);
+            }
+        }
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
+    }
+    return deps;
+}
+
+CalcOrder calc_order(const Workbook& book) {
+    return calc_order_of(book, formula_dependencies(book), std::vector<bool>(book.formula_cells().size(), true));
+}
+
+CalcOrder calc_order_of(const Workbook& book, const std::vector<std::vector<size_t>>& deps,
+                        const std::vector<bool>& included) {
+    const auto& cells = book.formula_cells();
+    std::vector<size_t> waiting_on(cells.size(), 0);
     std::vector<std::vector<size_t>> readers(cells.size());
     for (size_t i = 0; i < cells.size(); ++i) {
-        waiting_on[i] = deps[i].size();
-        for (size_t d : deps[i]) readers[d].push_back(i);
+        if (!included[i]) continue;
+        for (size_t d : deps[i])
+            if (included[d]) {
+                ++waiting_on[i];
+                readers[d].push_back(i);
+            }
     }
     // Kahn's algorithm; the smallest index first keeps row-major order among equals.
     std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> ready;
     for (size_t i = 0; i < cells.size(); ++i)
-        if (waiting_on[i] == 0) ready.push(i);
+        if (included[i] && waiting_on[i] == 0) ready.push(i);
     CalcOrder result;
-    std::vector<bool> ordered(cells.size(), false);
+    // A cell left out counts as ordered, so that no loop is sought through it.
+    std::vector<bool> ordered(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) ordered[i] = !included[i];
     while (!ready.empty()) {
         size_t i = ready.top();
         ready.pop();

@@ -20,6 +20,20 @@ struct CalcOrder {
 
 CalcOrder calc_order(const Workbook& book);
 
+// The references and ranges whose values a formula reads: all it names,
+// except what ROW and COLUMN look at only for its place.
+std::vector<CellRange> read_ranges(const Expr& formula);
+
+// For each formula cell (by index into book.formula_cells()), the formula
+// cells it reads, in ascending order.
+std::vector<std::vector<size_t>> formula_dependencies(const Workbook& book);
+
+// The order of the formula cells marked in `included` (by index into
+// book.formula_cells()), as calc_order orders them, each after the included
+// cells it reads; the others are taken as calculated already.
+CalcOrder calc_order_of(const Workbook& book, const std::vector<std::vector<size_t>>& dependencies,
+                        const std::vector<bool>& included);
+
 }  // namespace korvel_sheet
 
 #endif

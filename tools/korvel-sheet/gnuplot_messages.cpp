@@ -1,7 +1,5 @@
 #include "tools/korvel-sheet/gnuplot_messages.h"
 
-#include "tools/korvel-sheet/gnuplot_input.h"
-
 #include <cctype>
 #include <optional>
 
@@ -10,6 +8,12 @@ namespace korvel_sheet {
 namespace {
 
 constexpr char blanks[] = " \t\r";
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
 
 std::string right_trimmed(const std::string& line) {
     const auto last = line.find_last_not_of(blanks);

@@ -88,15 +88,21 @@ LoadedAddin load_addin_in_host(const std::string& path) {
         return from_host_value(h->call(name, values));
     };
     // An add-in without the peek still calculates; its plots' messages are
-    // then not read, and nothing waits for its gnuplots.
-    using Peek = const char* (*)(const char*);
-    if (auto peek = reinterpret_cast<Peek>(host->symbol("korvel_peek_plot_messages"))) {
-        auto reader =
-            std::make_shared<PlotMessageReader>([peek](const std::string& handle) -> std::optional<std::string> {
-                const char* text = peek(handle.c_str());
+    // then not read, and nothing waits for its gnuplots. One without the
+    // input state is an older build that has no held inline data, whose
+    // message reads could land inside a block: it is not read either.
+    using Ask = const char* (*)(const char*);
+    auto peek = reinterpret_cast<Ask>(host->symbol("korvel_peek_plot_messages"));
+    auto input_state = reinterpret_cast<Ask>(host->symbol("korvel_plot_input_state"));
+    if (peek && input_state) {
+        auto asking = [](Ask ask) {
+            return [ask](const std::string& handle) -> std::optional<std::string> {
+                const char* text = ask(handle.c_str());
                 if (text == nullptr) return std::nullopt;
                 return std::string(text);
-            });
+            };
+        };
+        auto reader = std::make_shared<PlotMessageReader>(asking(peek), asking(input_state));
         loaded.functions.after_call = [reader](const std::string& function, const std::vector<ArgValue>& args,
                                                const CellAddress& caller, const CellValue& shown) {
             return reader->after_call(function, args, caller, shown);

@@ -32,14 +32,6 @@ std::optional<std::string> key_of_argument(const std::vector<ArgValue>& args) {
     return std::nullopt;
 }
 
-// PlotVec's file argument when it sends the columns as inline data.
-bool names_no_file(const ArgValue& file) {
-    if (file.kind == ArgValue::Kind::missing) return true;
-    if (file.kind != ArgValue::Kind::scalar) return false;
-    return file.scalar.kind == CellValue::Kind::empty ||
-           (file.scalar.kind == CellValue::Kind::text && file.scalar.text.empty());
-}
-
 }  // namespace
 
 std::string continuation(const std::string& before, const std::string& now) {
@@ -51,9 +43,13 @@ std::string continuation(const std::string& before, const std::string& now) {
     return now;
 }
 
-PlotMessageReader::PlotMessageReader(MessagePeek peek) : peek_(std::move(peek)) {}
+PlotMessageReader::PlotMessageReader(MessagePeek peek, InputStateQuery input_state)
+    : peek_(std::move(peek)), input_state_(std::move(input_state)) {}
 
 std::optional<std::string> PlotMessageReader::read_new(Watched& plot) {
+    std::optional<std::string> state = input_state_(plot.handle);
+    if (!state) return std::nullopt;
+    if (!state->empty()) return std::string();
     std::optional<std::string> now = peek_(plot.handle);
     if (!now) return std::nullopt;
     std::string fresh = continuation(plot.read, *now);
@@ -89,11 +85,6 @@ std::vector<CallNote> PlotMessageReader::after_call(const std::string& function,
     Watched& plot = plots_[parts->key];
     plot.handle = shown.text;
     plot.last_cell = caller;
-    if (function == "PlotCommand" && args.size() > 1 && args[1].kind == ArgValue::Kind::scalar &&
-        args[1].scalar.kind == CellValue::Kind::text)
-        plot.input.send_lines(args[1].scalar.text);
-    if (function == "PlotVec" && (args.size() < 2 || names_no_file(args[1]))) plot.input.send_inline_block();
-    if (!plot.input.awaits_command()) return {};
     const std::optional<std::string> fresh = read_new(plot);
     if (!fresh) {
         plots_.erase(parts->key);
@@ -105,10 +96,6 @@ std::vector<CallNote> PlotMessageReader::after_call(const std::string& function,
 std::vector<CellNote> PlotMessageReader::settle() {
     std::vector<CellNote> notes;
     for (auto at = plots_.begin(); at != plots_.end();) {
-        if (!at->second.input.awaits_command()) {
-            ++at;
-            continue;
-        }
         const std::optional<std::string> fresh = read_new(at->second);
         if (!fresh) {
             at = plots_.erase(at);

@@ -11,6 +11,7 @@
 
 #include "tools/korvel-sheet/book_file.h"
 #include "tools/korvel-sheet/calc_order.h"
+#include "tools/korvel-sheet/recalc_after_edit.h"
 
 namespace korvel_sheet {
 
@@ -24,6 +25,13 @@ const char* const usage_text =
     "      --recalc N     calculate the whole workbook N more times (default 0), each\n"
     "                     time after gnuplot has carried out the last; only the\n"
     "                     last calculation's values are written\n"
+    "      --edit CELL=VALUE\n"
+    "                     then put VALUE (as a CSV field: a number, a text, TRUE or\n"
+    "                     FALSE, or a formula =...) into CELL (A12, Sheet!A12 or\n"
+    "                     'My data'!A12), and recalculate as Excel does after an\n"
+    "                     edit: the edited cells and all that depends on them, in\n"
+    "                     order, waiting for gnuplot as after a calculation; the\n"
+    "                     values after it are written. Repeatable\n"
     "      --delimiter C  the workbook's field separator (default: ',', ';' or tab,\n"
     "                     as its first line shows)\n"
     "      --addin PATH   the add-in to load (default: the installed or built libkorvel.so)\n"
@@ -178,6 +186,8 @@ RunOptions parse_options(const std::vector<std::string>& args) {
             o.all_sheets = true;
         } else if (a == "-v" || a == "--verbose") {
             o.verbose = true;
+        } else if (is_option("--edit")) {
+            o.edits.push_back(value("--edit"));
         } else if (is_option("--recalc")) {
             o.recalc = parse_count(value("--recalc"));
         } else if (is_option("--addin")) {
@@ -208,6 +218,15 @@ int run_workbook(const RunOptions& options, const AddinLoader& load, const std::
         for (const Diagnostic& d : order.cycles) report(err, path, book.describe(d));
         return exit_not_run;
     }
+    std::vector<CellEdit> edits;
+    for (const std::string& text : options.edits) {
+        try {
+            edits.push_back(read_cell_edit(book, text));
+        } catch (const std::invalid_argument& e) {
+            report(err, path, "--edit " + text + ": " + e.what());
+            return exit_not_run;
+        }
+    }
 
     const std::string addin = options.addin_path.empty() ? default_addin : options.addin_path;
     LoadedAddin loaded;
@@ -221,8 +240,17 @@ int run_workbook(const RunOptions& options, const AddinLoader& load, const std::
     }
 
     Evaluator evaluator(book, loaded.functions);
-    const std::vector<Diagnostic> problems = evaluator.check();
+    std::vector<Diagnostic> problems = evaluator.check();
     for (int pass = 0; pass <= options.recalc; ++pass) evaluator.calculate(order.order);
+    if (!edits.empty()) {
+        const CalcOrder after = recalculate_after_edits(book, evaluator, edits);
+        // As with a circular workbook, there is no grid to show.
+        if (!after.cycles.empty()) {
+            for (const Diagnostic& d : after.cycles) report(err, path, "after --edit: " + book.describe(d));
+            return exit_not_run;
+        }
+        problems = evaluator.check();
+    }
 
     for (int s : *printed) {
         if (options.all_sheets) out << "== " << book.sheet_name(s) << " ==\n";

@@ -21,7 +21,10 @@ inline constexpr int exit_cell_errors = 1;
 inline constexpr int exit_not_run = 2;
 
 struct RunOptions {
-    int recalc = 0;          // extra whole-workbook calculations after the first
+    int recalc = 0;  // extra whole-workbook calculations after the first
+    // CELL=VALUE texts (--edit), in order: put into the book after the whole
+    // calculations, then one recalculation of what they change, as Excel's.
+    std::vector<std::string> edits;
     std::string addin_path;  // empty: the default add-in
     std::string workbook_path;
     std::string output_path;  // empty: standard output

@@ -1,6 +1,7 @@
 #include "tools/korvel-sheet/workbook.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "tools/korvel-sheet/book_error.h"
 #include "tools/korvel-sheet/decimal_number.h"
@@ -35,7 +36,8 @@ CellValue read_value_field(const std::string& field, bool decimal_comma) {
     return CellValue::make_text(field);
 }
 
-Workbook::Workbook(const std::vector<CsvRow>& rows, bool decimal_comma, std::string sheet_name) {
+Workbook::Workbook(const std::vector<CsvRow>& rows, bool decimal_comma, std::string sheet_name)
+    : decimal_comma_(decimal_comma) {
     sheets_.resize(1);
     sheets_[0].name = std::move(sheet_name);
     auto& grid = sheets_[0].rows;
@@ -129,6 +131,50 @@ bool Workbook::resolve_sheets(Expr& formula, const CellAddress& at, const std::s
         e.range.first.sheet = e.range.last.sheet = sheet;
     });
     return resolved;
+}
+
+Expr Workbook::formula_for(const std::string& source, const CellAddress& at) const {
+    Expr formula;
+    try {
+        formula = parse_formula(source);
+    } catch (const FormulaSyntaxError& e) {
+        throw std::invalid_argument("syntax error in " + source + ": " + e.what());
+    }
+    for_each_reference(formula, [&](Expr& e) {
+        int sheet = at.sheet;
+        if (!e.sheet.empty()) {
+            auto found = find_sheet(e.sheet);
+            if (!found) throw std::invalid_argument("no sheet named " + e.sheet + " in " + source);
+            sheet = *found;
+        }
+        e.range.first.sheet = e.range.last.sheet = sheet;
+    });
+    return formula;
+}
+
+void Workbook::edit(const CellAddress& at, const std::string& source) {
+    if (at.sheet < 0 || size_t(at.sheet) >= sheets_.size() || at.row < 0 || at.row >= max_rows || at.column < 0 ||
+        at.column >= max_columns)
+        throw std::invalid_argument("no such cell");
+    Cell edited;
+    edited.source = source;
+    if (!source.empty() && source[0] == '=') {
+        edited.is_formula = true;
+        edited.formula = formula_for(source, at);
+    } else if (!source.empty()) {
+        edited.value = read_value_field(source, decimal_comma_);
+    }
+    auto& rows = sheets_[size_t(at.sheet)].rows;
+    if (size_t(at.row) >= rows.size()) rows.resize(size_t(at.row) + 1);
+    auto& row = rows[size_t(at.row)];
+    if (size_t(at.column) >= row.size()) row.resize(size_t(at.column) + 1);
+    Cell& cell = row[size_t(at.column)];
+    // formula_cells_ stays in row-major order, sheet by sheet.
+    const auto place = std::lower_bound(formula_cells_.begin(), formula_cells_.end(), at);
+    const bool listed = place != formula_cells_.end() && *place == at;
+    if (edited.formula && !listed) formula_cells_.insert(place, at);
+    if (!edited.formula && listed) formula_cells_.erase(place);
+    cell = std::move(edited);
 }
 
 std::optional<int> Workbook::find_sheet(std::string_view name) const {

@@ -75,6 +75,19 @@ public:
     // The value at an address; outside the grid a cell is empty.
     CellValue value(const CellAddress& a) const;
 
+    // The formula that `source` (which begins with "=") reads as in a cell
+    // at `at`, its references pointed at their sheets. Throws
+    // std::invalid_argument saying why when it does not parse or names a
+    // sheet the workbook lacks; Excel would not take it.
+    Expr formula_for(const std::string& source, const CellAddress& at) const;
+    // Puts a new field into a cell, as a user types it: a formula when it
+    // begins with "=", else a value read as the workbook's own fields are
+    // (empty: the cell is cleared). The grid grows to hold the cell. A
+    // formula's value is left for a calculation to set. Throws
+    // std::invalid_argument, changing nothing, for a formula that
+    // formula_for refuses or an address on no sheet.
+    void edit(const CellAddress& at, const std::string& source);
+
     // A sheet's grid as CSV records: formulas replaced by their values, every
     // other field exactly as it was read. A sheet from a spreadsheet file
     // shows each row up to its last cell that holds something.
@@ -92,6 +105,7 @@ private:
     bool resolve_sheets(Expr& formula, const CellAddress& at, const std::string& source);
 
     std::vector<Sheet> sheets_;
+    bool decimal_comma_ = false;  // how the value fields were read
     std::vector<CellAddress> formula_cells_;
     std::vector<Diagnostic> syntax_errors_;
 };
