@@ -1,5 +1,7 @@
 #include "addin/caller_key.h"
 
+#include <string>
+
 #include "registry/handle.h"
 #include "xlkit/xlf_coerce.h"
 #include "xlkit/xlf_excel.h"
@@ -13,6 +15,13 @@ std::string caller_key() {
     if (!caller.value().is_ref()) return non_cell_key();
     const xlkit::XlfRef ref = xlkit::as_ref(caller.value());
     return cell_key(ref.row_first, ref.col_first, ref.sheet_id);
+}
+
+std::string caller_cell() {
+    const xlkit::XlfAnswer caller = xlkit::XlfExcel::instance().caller();
+    if (!caller.value().is_ref()) return "VBA";
+    const xlkit::XlfRef ref = xlkit::as_ref(caller.value());
+    return std::to_string(ref.sheet_id) + ":" + std::to_string(ref.row_first) + ":" + std::to_string(ref.col_first);
 }
 
 }  // namespace KORVEL

@@ -11,6 +11,11 @@ namespace KORVEL {
 // valid only inside a worksheet function; lets the kit's exceptions through.
 std::string caller_key();
 
+// The calling cell itself, for telling callers apart: its sheet's identifier,
+// row and column in full ("<sheet>:<row>:<column>"), or "VBA" for a caller
+// that is not a cell. Unlike a key, two sheets never share one.
+std::string caller_cell();
+
 }  // namespace KORVEL
 
 #endif

@@ -18,18 +18,18 @@ bool changes_folder(const std::string& command) {
 std::string plot_current_dir(const xlkit::XlfOper& handle_arg) {
     const std::string handle = required_text(handle_arg, no_handle_error);
     return with_plot(handle, plot_not_found_error,
-                     [](Plot& plot, const ResolvedHandle&) { return plot.get_current_dir(); });
+                     [](PlotCore& plot, const ResolvedHandle&) { return plot.current_dir(); });
 }
 
 std::string plot_command(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& command_arg) {
     const std::string handle = required_text(handle_arg, no_handle_error);
-    return with_plot(handle, plot_not_found_error, [&](Plot& plot, const ResolvedHandle& target) {
+    return with_plot(handle, plot_not_found_error, [&](PlotCore& plot, const ResolvedHandle& target) {
         // Read only once the plot is known: a bad handle is reported first.
         const std::string command = xlkit::as_string(command_arg);
         if (changes_folder(command)) {
-            plot.command_cd(command.c_str());
+            plot.command_cd(command);
         } else {
-            plot.command(command.c_str());
+            plot.command(command);
         }
         return next_handle_of(target);
     });

@@ -3,7 +3,6 @@
 #include "addin/caller_key.h"
 #include "addin/worksheet_frame.h"
 #include "addin/worksheet_functions.h"
-#include "engine/plot_internals.h"
 #include "engine/user_texts.h"
 #include "registry/plot_registry.h"
 
@@ -24,8 +23,7 @@ std::string plot_create(const xlkit::XlfOper& name_arg, const xlkit::XlfOper& ke
     const std::string key = caller_key();
     PlotRegistry& registry = plot_registry();
     PlotEntry* entry = registry.find_entry(key);
-    if (entry != nullptr && PlotInternals::process(*entry->plot)->started() && entry->plot->end_reason().empty() &&
-        !force) {
+    if (entry != nullptr && entry->core->started() && entry->core->end_reason().empty() && !force) {
         return PlotRegistry::next_handle(*entry, name, key);
     }
     return registry.create_plot(name, key, keep, width, height);

@@ -16,7 +16,7 @@ namespace {
 std::string plot_messages(const xlkit::XlfOper& handle_arg) {
     const std::string handle = required_text(handle_arg, no_handle_error);
     const ResolvedHandle target = plot_registry().resolve_handle(handle, plot_not_found_error);
-    return fit_lines_to_cell(target.entry->plot->messages(), xlkit::XlfExcel::instance().excel12());
+    return fit_lines_to_cell(target.entry->core->messages(), xlkit::XlfExcel::instance().excel12());
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ extern "C" KORVEL_API const char* korvel_peek_plot_messages(const char* handle) 
     try {
         const KORVEL::ResolvedHandle target =
             KORVEL::plot_registry().resolve_handle(handle != nullptr ? handle : "", "");
-        text = target.entry->plot->peek_messages();
+        text = target.entry->core->peek_messages();
         return text.c_str();
     } catch (...) {
         return nullptr;
@@ -50,7 +50,7 @@ extern "C" KORVEL_API const char* korvel_plot_input_state(const char* handle) {
     try {
         const KORVEL::ResolvedHandle target =
             KORVEL::plot_registry().resolve_handle(handle != nullptr ? handle : "", "");
-        text = target.entry->plot->input_state();
+        text = target.entry->core->input_state();
         return text.c_str();
     } catch (...) {
         return nullptr;

@@ -1,8 +1,10 @@
 // PlotCommand_arrow, PlotCommand_label and PlotVec. Each reads all its
 // arguments before it looks at the registry.
 #include "addin/argument_rules.h"
+#include "addin/caller_key.h"
 #include "addin/worksheet_frame.h"
 #include "addin/worksheet_functions.h"
+#include "engine/plot_vectors.h"
 #include "engine/user_texts.h"
 #include "registry/plot_access.h"
 
@@ -15,8 +17,9 @@ std::string plot_arrow(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& n
     const std::string handle = required_text(handle_arg, no_handle_error);
     const std::string style = text_or(style_arg, "");
     const int n = whole_number_or_minus_one(n_arg);
-    return with_plot(handle, handle_not_found_error, [&](Plot& plot, const ResolvedHandle& target) {
-        plot.command_arrow(n, style.c_str(), no_value_number, no_value_number, no_value_number, no_value_number);
+    return with_plot(handle, handle_not_found_error, [&](PlotCore&, const ResolvedHandle& target) {
+        target.entry->plot->command_arrow(n, style.c_str(), no_value_number, no_value_number, no_value_number,
+                                          no_value_number);
         return next_handle_of(target);
     });
 }
@@ -28,8 +31,8 @@ std::string plot_label(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& n
     const int n = whole_number_or_minus_one(n_arg);
     const std::string label = required_text(label_arg, no_label_error);
     const std::string style = text_or(style_arg, "");
-    return with_plot(handle, handle_not_found_error, [&](Plot& plot, const ResolvedHandle& target) {
-        plot.command_label(label.c_str(), n, style.c_str(), no_value_number, no_value_number);
+    return with_plot(handle, handle_not_found_error, [&](PlotCore&, const ResolvedHandle& target) {
+        target.entry->plot->command_label(label.c_str(), n, style.c_str(), no_value_number, no_value_number);
         return next_handle_of(target);
     });
 }
@@ -46,8 +49,11 @@ std::string plot_vec(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& fil
     const std::vector<double> v4 = column_or_empty(vec4);
     const std::vector<double> v5 = column_or_empty(vec5);
     const std::vector<double> v6 = column_or_empty(vec6);
-    return with_plot(handle, handle_not_found_error, [&](Plot& plot, const ResolvedHandle& target) {
-        plot.plot_Vectors(file.c_str(), v1, v2, v3, v4, v5, v6);
+    return with_plot(handle, handle_not_found_error, [&](PlotCore& plot, const ResolvedHandle& target) {
+        // The calling cell names the block's caller, so that a recalculation
+        // of this cell alone redraws the plot it filled.
+        const std::vector<double>* const columns[column_limit] = {&v1, &v2, &v3, &v4, &v5, &v6};
+        send_vectors(plot, file.c_str(), columns, file.empty() ? BlockCaller(caller_cell()) : BlockCaller());
         return next_handle_of(target);
     });
 }

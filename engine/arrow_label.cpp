@@ -1,7 +1,7 @@
 #include "engine/arrow_label.h"
 
 #include "engine/korvel.h"
-#include "engine/pipe_output.h"
+#include "engine/plot_core.h"
 #include "engine/text_or_empty.h"
 #include "engine/text_routines.h"
 
@@ -31,14 +31,18 @@ std::string label_command_text(const std::string& label, int n, const std::strin
 
 Plot& Plot::command_arrow(const int& n, const char* style, const double& x1, const double& y1, const double& x2,
                           const double& y2) {
-    send_line(process.get(), arrow_command_text(n, text_or_empty(style), x1, y1, x2, y2));
-    send_line(process.get(), "refresh");
+    if (core) {
+        core->command(arrow_command_text(n, text_or_empty(style), x1, y1, x2, y2));
+        core->command("refresh");
+    }
     return *this;
 }
 
 Plot& Plot::command_label(const char* label, const int& n, const char* style, const double& x, const double& y) {
-    send_line(process.get(), label_command_text(text_or_empty(label), n, text_or_empty(style), x, y));
-    send_line(process.get(), "refresh");
+    if (core) {
+        core->command(label_command_text(text_or_empty(label), n, text_or_empty(style), x, y));
+        core->command("refresh");
+    }
     return *this;
 }
 

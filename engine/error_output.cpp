@@ -5,27 +5,53 @@
 
 namespace KORVEL {
 
-ErrorOutput::ErrorOutput(std::string path) : path_(std::move(path)) {}
+ErrorOutput::ErrorOutput(std::string path, std::string frame_stem, std::string loaded_file_prefix)
+    : path_(std::move(path)), frame_stem_(std::move(frame_stem)), loaded_file_prefix_(std::move(loaded_file_prefix)) {}
 
-void ErrorOutput::drop_last_messages(std::size_t count) {
-    if (count == 0) {
+std::string without_loaded_file_place(const std::string& line, const std::string& prefix) {
+    if (prefix.empty()) {
+        return line;
+    }
+    const std::string opening = "\"" + prefix;
+    const std::size_t start = line.find(opening);
+    if (start == std::string::npos) {
+        return line;
+    }
+    // "<prefix>NAME" line DIGITS:
+    const std::size_t close = line.find('"', start + opening.size());
+    if (close == std::string::npos || line.compare(close, 7, "\" line ") != 0) {
+        return line;
+    }
+    std::size_t digits = close + 7;
+    const std::size_t first_digit = digits;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == first_digit || digits >= line.size() || line[digits] != ':') {
+        return line;
+    }
+    return line.substr(0, start) + "line 0" + line.substr(digits);
+}
+
+void ErrorOutput::take_line(std::string line) {
+    if (!open_frame_.empty()) {
+        if (line == open_frame_ + "!\n") {
+            if (awaited_.count(open_frame_) != 0) {
+                complete_[open_frame_] = std::move(frame_text_);
+            }
+            open_frame_.clear();
+            frame_text_.clear();
+        } else {
+            frame_text_ += line;
+        }
         return;
     }
-    read_new();
-    for (; count > 0; --count) {
-        // "...\n<blanks>line N: text\n\n" at the very end.
-        if (tail_.size() < unread_from_ + 2 || tail_.compare(tail_.size() - 2, 2, "\n\n") != 0) {
-            return;
-        }
-        // The message line ends at size - 2; find the line end before it.
-        const std::size_t before = tail_.size() >= 3 ? tail_.rfind('\n', tail_.size() - 3) : std::string::npos;
-        const std::size_t start = before == std::string::npos ? 0 : before + 1;
-        if (start < unread_from_ || tail_.find("line ", start) == std::string::npos ||
-            tail_.find("line ", start) > tail_.find_first_not_of(' ', start)) {
-            return;
-        }
-        tail_.erase(start);
+    if (!frame_stem_.empty() && line.compare(0, frame_stem_.size(), frame_stem_) == 0 && line.size() >= 3 &&
+        line.compare(line.size() - 2, 2, "[\n") == 0) {
+        open_frame_ = line.substr(0, line.size() - 2);
+        return;
     }
+    tail_ += without_loaded_file_place(line, loaded_file_prefix_);
 }
 
 void ErrorOutput::read_new() {
@@ -41,33 +67,55 @@ void ErrorOutput::read_new() {
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         partial_.append(buffer, static_cast<std::size_t>(in.gcount()));
         offset_ += static_cast<std::uint64_t>(in.gcount());
-        // Only whole lines join the tail; a line still being written waits.
-        // Line ends are kept as line feeds alone, whatever the platform's
-        // text mode wrote (CR LF on Windows).
-        const std::size_t whole = partial_.rfind('\n');
-        if (whole != std::string::npos) {
-            for (std::size_t i = 0; i <= whole; ++i) {
-                if (!(partial_[i] == '\r' && i + 1 <= whole && partial_[i + 1] == '\n')) {
-                    tail_ += partial_[i];
-                }
-            }
-            partial_.erase(0, whole + 1);
-        }
     }
+    // Only whole lines are taken; a line still being written waits. Line
+    // ends are kept as line feeds alone, whatever the platform's text mode
+    // wrote (CR LF on Windows).
+    std::size_t from = 0;
+    for (std::size_t end; (end = partial_.find('\n', from)) != std::string::npos; from = end + 1) {
+        std::size_t stop = end;
+        if (stop > from && partial_[stop - 1] == '\r') {
+            --stop;
+        }
+        take_line(partial_.substr(from, stop - from) + '\n');
+    }
+    partial_.erase(0, from);
     if (tail_.size() > kept_bytes) {
         const std::size_t drop = tail_.size() - kept_bytes;
         tail_.erase(0, drop);
         unread_from_ = unread_from_ > drop ? unread_from_ - drop : 0;
     }
+}
+
+void ErrorOutput::shrink_file() {
     // gnuplot appends, so once the file is emptied its next lines start at
     // the beginning again: a chatty gnuplot never fills the disk.
-    if (offset_ > kept_bytes) {
-        std::error_code ignored;
-        std::filesystem::resize_file(path_, 0, ignored);
-        if (!ignored) {
-            offset_ = 0;
-        }
+    if (path_.empty() || offset_ <= kept_bytes || !partial_.empty()) {
+        return;
     }
+    std::error_code ignored;
+    std::filesystem::resize_file(path_, 0, ignored);
+    if (!ignored) {
+        offset_ = 0;
+    }
+}
+
+void ErrorOutput::await_frame(const std::string& marker) { awaited_.insert(marker); }
+
+std::optional<std::string> ErrorOutput::take_frame(const std::string& marker) {
+    const auto found = complete_.find(marker);
+    if (found == complete_.end()) {
+        return std::nullopt;
+    }
+    std::string text = std::move(found->second);
+    complete_.erase(found);
+    awaited_.erase(marker);
+    return text;
+}
+
+void ErrorOutput::forget_frame(const std::string& marker) {
+    awaited_.erase(marker);
+    complete_.erase(marker);
 }
 
 std::string ErrorOutput::last_line(const std::string& skip) const {

@@ -2,44 +2,80 @@
 #define KORVEL_ENGINE_ERROR_OUTPUT_H
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace KORVEL {
 
 // What one gnuplot wrote to its error output: read from the file it appends
 // to, when asked, and kept (in memory and on disk) to the last 64 KiB.
+//
+// Two kinds of line are Korvel's own, not gnuplot's messages, and never
+// reach them. A frame, from a line "<marker>[" to a line "<marker>!", is
+// what gnuplot printed for one of Korvel's queries (its answers, and the
+// complaints about values it could not format); a marker begins with the
+// query stem. And gnuplot names the private files that Korvel loads as the
+// place of an error ("<file>" line 3: ...): that place is shown as
+// "line 0:", the form of an error in a line that came down the pipe.
 class ErrorOutput {
 public:
     static constexpr std::size_t kept_bytes = 64 * 1024;
 
     // An empty path: the error output went nowhere, and reads find nothing.
-    explicit ErrorOutput(std::string path);
+    // Frames are the lines that begin with frame_stem; a place that begins
+    // with a double quote and loaded_file_prefix is a file of Korvel's.
+    ErrorOutput(std::string path, std::string frame_stem, std::string loaded_file_prefix);
 
     // Takes in what was appended since the last read.
     void read_new();
 
+    // Keeps the frame of marker once it is complete, until it is taken;
+    // the frames of markers nobody waits for are dropped as they close.
+    void await_frame(const std::string& marker);
+    // The text inside the frame of marker, once its end has been read (and
+    // then forgets it); nothing before.
+    std::optional<std::string> take_frame(const std::string& marker);
+    // No longer waits for the frame of marker.
+    void forget_frame(const std::string& marker);
+
+    // Whether a frame is open: gnuplot is printing one of Korvel's answers.
+    bool inside_frame() const { return !open_frame_.empty(); }
+
     // The last line that holds more than blanks, trimmed at both ends, and
     // not beginning with skip (when skip is not empty); empty when there is none.
     std::string last_line(const std::string& skip = std::string()) const;
-
-    // Reads what is new and leaves out its last count complaints: gnuplot's
-    // "line N: ..." messages, each followed by a blank line, as gnuplot
-    // writes them for a line it could not carry out. For the complaints that
-    // Korvel's own lines caused, which are the last gnuplot wrote.
-    void drop_last_messages(std::size_t count);
 
     // What arrived since the previous take, without taking it.
     std::string unread() const;
     // What arrived since the previous take; the next take starts after it.
     std::string take_unread();
 
+    // Empties the file when it has grown past kept_bytes. Only safe while
+    // gnuplot writes nothing: it appends, so a line written between the
+    // read and the truncation would be lost.
+    void shrink_file();
+
 private:
+    void take_line(std::string line);
+
     std::string path_;
+    std::string frame_stem_;
+    std::string loaded_file_prefix_;
     std::string partial_;          // the start of a line still being written
     std::uint64_t offset_ = 0;     // bytes of the file already read
-    std::string tail_;             // the last kept_bytes read
+    std::string tail_;             // the last kept_bytes of messages read
     std::size_t unread_from_ = 0;  // where in tail_ the untaken text starts
+    std::string open_frame_;       // the marker of the frame being read; empty outside one
+    std::string frame_text_;       // what the open frame holds so far
+    std::set<std::string> awaited_;
+    std::map<std::string, std::string> complete_;  // awaited frames that have closed
 };
+
+// The line with gnuplot's place of an error in a file that begins with
+// prefix ("<prefix>...>" line N:) shown as "line 0:".
+std::string without_loaded_file_place(const std::string& line, const std::string& prefix);
 
 }  // namespace KORVEL
 

@@ -6,6 +6,7 @@
 #include "engine/text_routines.h"
 #include "engine/time_limits.h"
 #include "engine/user_texts.h"
+#include "engine/value_query.h"
 #include "platform/default_gnuplot.h"
 #include "platform/private_folder.h"
 
@@ -82,7 +83,8 @@ void reap_ended_kept_gnuplots() {
 GnuplotProcess::GnuplotProcess(bool keep)
     : keep_(keep),
       folder_(platform::make_private_folder(get_path_temp(), "plot-")),
-      errors_(folder_.empty() ? std::string() : folder_ + "gnuplot-stderr.txt") {
+      errors_(folder_.empty() ? std::string() : folder_ + "gnuplot-stderr.txt", query_marker_stem(),
+              folder_.empty() ? std::string() : folder_ + "inline-") {
     reap_ended_kept_gnuplots();
     const platform::GnuplotCommand command = platform::locate_gnuplot(get_path_exe());
     if (command.missing) {
@@ -112,13 +114,55 @@ GnuplotProcess::~GnuplotProcess() {
 
 std::FILE* GnuplotProcess::input() { return child_ ? child_->input() : nullptr; }
 
+bool GnuplotProcess::write_or_keep(const char* data, std::size_t size) {
+    std::size_t taken = 0;
+    const platform::WriteOutcome outcome = child_->write(data, size, time_limits().write_seconds, &taken);
+    if (outcome == platform::WriteOutcome::ended) {
+        stalled_.clear();  // nobody will read them
+        return true;
+    }
+    if (outcome == platform::WriteOutcome::written) {
+        return true;
+    }
+    stalled_.append(data + taken, size - taken);
+    return false;
+}
+
+bool GnuplotProcess::flush_stalled() {
+    if (!child_ || stalled_.empty()) {
+        return true;
+    }
+    std::string kept;
+    kept.swap(stalled_);
+    const bool all = write_or_keep(kept.data(), kept.size());
+    if (!all) {
+        last_send_stalled_ = true;
+        stalled_in_call_ = true;
+    }
+    return all;
+}
+
 void GnuplotProcess::send(const char* data, std::size_t size) {
     if (!child_) {
         return;
     }
     reap_ended_kept_gnuplots();
-    last_send_stalled_ = child_->write(data, size, time_limits().write_seconds) == platform::WriteOutcome::stalled;
+    // What a stalled write kept goes first; while it cannot, the new bytes
+    // queue behind it, so gnuplot still reads everything in order.
+    last_send_stalled_ = !flush_stalled();
+    if (last_send_stalled_) {
+        stalled_.append(data, size);
+    } else {
+        last_send_stalled_ = !write_or_keep(data, size);
+    }
     stalled_in_call_ = stalled_in_call_ || last_send_stalled_;
+    if (stalled_.size() > stalled_limit) {
+        // Holding more would let a gnuplot that never reads take the host's memory.
+        stalled_.clear();
+        stalled_.shrink_to_fit();
+        forced_end_ = stalled_input_end_reason;
+        child_->terminate();
+    }
 }
 
 platform::FolderWatch& GnuplotProcess::folder_watch() {
@@ -141,6 +185,9 @@ std::string GnuplotProcess::end_reason() {
     const std::optional<platform::ChildExit> exit = child_->ended();
     if (!exit) {
         return std::string();
+    }
+    if (!forced_end_.empty()) {
+        return forced_end_;
     }
     errors_.read_new();
     const std::string last = errors_.last_line(exit->shell_note);

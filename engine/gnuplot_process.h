@@ -39,9 +39,17 @@ public:
     // The plot's private folder with its separator; empty when none could be made.
     const std::string& folder() const { return folder_; }
 
-    // Writes the bytes; gives up silently when gnuplot has ended, and after
-    // the write bound when it does not read (which stalled_in_call reports).
+    // Writes the bytes; gives up silently when gnuplot has ended. After the
+    // write bound, when gnuplot does not read (which stalled_in_call
+    // reports), the bytes it did not take are kept and go first, before
+    // anything else, at the next send or flush_stalled: gnuplot's input is
+    // never cut mid-line. Past stalled_limit kept bytes, gnuplot is ended.
     void send(const char* data, std::size_t size);
+    // Writes the kept bytes of a stalled send; true when none are left.
+    bool flush_stalled();
+    // How many bytes a stalled send keeps for gnuplot.
+    std::size_t stalled_bytes() const { return stalled_.size(); }
+    static constexpr std::size_t stalled_limit = 64u << 20;
 
     // Empty while gnuplot runs; otherwise why it does not: it never started,
     // "exit status N" or "signal N", then "; " and its last error line.
@@ -70,8 +78,13 @@ public:
     static void close_inputs_together(const std::vector<GnuplotProcess*>& processes);
 
 private:
+    // Writes data, keeping what the pipe does not take; false on a stall.
+    bool write_or_keep(const char* data, std::size_t size);
+
     bool keep_;
     std::string folder_;
+    std::string stalled_;     // bytes a stalled write left for gnuplot
+    std::string forced_end_;  // why Korvel ended this gnuplot, if it did
     std::unique_ptr<platform::ChildProcess> child_;
     std::string not_started_;  // why child_ is null
     ErrorOutput errors_;

@@ -42,8 +42,7 @@ KORVEL_API int get_version();
 // gnuplot's answers (10).
 KORVEL_API void set_time_limits(double close_seconds, double write_seconds, double answer_seconds);
 
-class GnuplotProcess;
-struct PlotInternals;
+class PlotCore;
 
 class KORVEL_API Plot {
 public:
@@ -51,12 +50,17 @@ public:
     static int initialization_var;
 
     explicit Plot(const bool& keep = false, const int& width = 300, const int& height = 200);
+    // A face for a session that the library's own layers started and hold
+    // (the registry keeps the session beside its Plot).
+    explicit Plot(std::shared_ptr<PlotCore> core);
     // Copies drive the same gnuplot process; the pipe is closed once, by the last copy.
     Plot(const Plot& other);
     Plot& operator=(const Plot& other);
     ~Plot();
 
-    // The pipe to gnuplot, or null when gnuplot did not start.
+    // The pipe to gnuplot, or null when gnuplot did not start. From the
+    // first call on, Korvel holds nothing back for this plot (see
+    // plot_Vectors): the caller may write rows into the pipe itself.
     FILE* get_FILE();
     // Empty while this plot's gnuplot runs; otherwise why it does not: it
     // never started ("gnuplot not found on PATH"), or "exit status N" /
@@ -103,7 +107,11 @@ public:
     // Label n (a new one for n <= 0) at (x,y).
     Plot& command_label(const char* label, const int& n, const char* style, const double& x, const double& y);
     // Up to six columns as inline data (null or empty file) or into a data file
-    // in gnuplot's working folder.
+    // in gnuplot's working folder. A command that reads inline data is held
+    // until the blocks it reads have come, one per call, and then goes to
+    // gnuplot with them through `load` of a private file. Inline data that
+    // no command waits for draws the last inline plot again with this block,
+    // when that plot read one block; otherwise it goes down the pipe.
     Plot& plot_Vectors(const char* file, const std::vector<double>& vec1, const std::vector<double>& vec2,
                        const std::vector<double>& vec3, const std::vector<double>& vec4,
                        const std::vector<double>& vec5, const std::vector<double>& vec6);
@@ -111,11 +119,9 @@ public:
 private:
     FILE* pipe;
     bool keep;
-    std::string current_dir;
+    std::string current_dir;  // the session's cached folder, as last returned
     // Shared by all copies of one Plot; the last copy's release closes it.
-    std::shared_ptr<GnuplotProcess> process;
-
-    friend struct PlotInternals;
+    std::shared_ptr<PlotCore> core;
 };
 
 }  // namespace KORVEL

@@ -1,50 +1,73 @@
 #include "engine/korvel.h"
 
-#include "engine/gnuplot_process.h"
-#include "engine/paths.h"
-#include "engine/pipe_output.h"
+#include "engine/plot_core.h"
 #include "engine/text_or_empty.h"
-#include "engine/text_routines.h"
 
 namespace KORVEL {
 
 Plot::Plot(const bool& keep, const int& width, const int& height)
-    : pipe(nullptr), keep(keep), process(std::make_shared<GnuplotProcess>(keep)) {
-    if (!process->started()) {
-        return;
-    }
-    send_line(process.get(), "set output");
-    // The terminal line and the bind line leave in one write, as they did
-    // when the terminal line waited in the stream for the bind line's flush.
-    send_line(process.get(), "set terminal wxt 0 size " + to_text(width) + "," + to_text(height) + "\nbind 5 load " +
-                                 gnuplot_string_literal(mouse_script_path()));
-    send_line(process.get(), "set key box lt rgb \"black\" lw 1");
-}
+    : pipe(nullptr), keep(keep), core(std::make_shared<PlotCore>(keep, width, height)) {}
+
+Plot::Plot(std::shared_ptr<PlotCore> core) : pipe(nullptr), keep(false), core(std::move(core)) {}
 
 Plot::Plot(const Plot& other) = default;
 Plot& Plot::operator=(const Plot& other) = default;
 Plot::~Plot() = default;
 
 // The stream is fetched when first asked for, not at the start: Korvel's
-// own writes do not need it.
+// own writes do not need it, and asking for it ends the holding of inline data.
 FILE* Plot::get_FILE() {
-    if (pipe == nullptr && process) {
-        pipe = process->input();
+    if (pipe == nullptr && core) {
+        pipe = core->input_stream();
     }
     return pipe;
 }
 
-std::string Plot::end_reason() { return process ? process->end_reason() : std::string(); }
+std::string Plot::end_reason() { return core ? core->end_reason() : std::string(); }
+
+std::string Plot::input_state() { return core ? core->input_state() : std::string(); }
 
 Plot& Plot::command(const char* text) {
-    send_line(process.get(), text_or_empty(text));
+    if (core) {
+        core->command(text_or_empty(text));
+    }
     return *this;
 }
 
 Plot& Plot::command_cd(const char* text) {
-    command(text);
-    set_current_dir();
+    if (core) {
+        core->command_cd(text_or_empty(text));
+    }
     return *this;
 }
+
+void Plot::set_current_dir() {
+    if (core) {
+        core->read_current_dir();
+    }
+}
+
+std::string Plot::get_current_dir() {
+    current_dir = core ? core->current_dir() : std::string();
+    return current_dir;
+}
+
+std::string Plot::messages() { return core ? core->messages() : std::string(); }
+
+std::string Plot::peek_messages() { return core ? core->peek_messages() : std::string(); }
+
+std::vector<std::string> Plot::get_value_string(const std::vector<const char*>& names, const char* format) {
+    return core ? core->query_strings(names, format) : std::vector<std::string>(names.size(), no_value_text);
+}
+
+std::string Plot::get_value_string(const char* name, const char* format) {
+    return get_value_string(std::vector<const char*>{name}, format).front();
+}
+
+std::vector<double> Plot::get_value_double(const std::vector<const char*>& names) {
+    return core ? core->query_numbers(names) : std::vector<double>(names.size(), no_value_number);
+}
+
+double Plot::get_value_double(const char* name) { return get_value_double(std::vector<const char*>{name}).front(); }
 
 }  // namespace KORVEL

@@ -37,6 +37,7 @@ inline constexpr const char* const column_size_errors[] = {
 inline constexpr char shell_not_started_reason[] = "the command processor could not be started";
 inline constexpr char signal_reason[] = "signal ";            // + the signal's number
 inline constexpr char exit_status_reason[] = "exit status ";  // + the status
+inline constexpr char stalled_input_end_reason[] = "ended by Korvel: it read none of the last 64 MiB sent to it";
 
 // The registry's.
 inline constexpr char create_failed_error[] = "#Err: Can't create new Plot";  // + ": " and the reason, if known
@@ -47,6 +48,15 @@ inline constexpr char gnuplot_ended_error[] = "#Err: gnuplot has ended: ";      
 // Returned, not thrown, for a plot whose gnuplot never started.
 inline constexpr char pipe_missing_text[] = "#Err: Plot proble NULL pointer";
 inline constexpr char not_reading_error[] = "#Err: gnuplot does not read its input";
+inline constexpr char reading_inline_data_error[] = "#Err: gnuplot is reading inline data";
+// The add-in's PlotVec with inline data that no plot command waits for.
+inline constexpr char no_inline_plot_error[] = "#Err: no plot '-' is waiting for this data";
+
+// Why Korvel's own lines cannot go to gnuplot now (Plot::input_state).
+inline constexpr char reading_inline_data_state[] = "reading inline data";
+inline constexpr char pause_mouse_state[] = "in pause mouse";
+inline constexpr char stalled_write_state[] = "a write is stalled: ";  // + N + the next
+inline constexpr char stalled_write_state_end[] = " bytes not yet read";
 
 // The add-in's.
 inline constexpr char no_handle_error[] = "#Err: no handle";

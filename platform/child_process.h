@@ -62,8 +62,11 @@ public:
 
     // Writes size bytes to the child's input, without raising SIGPIPE. Gives
     // up when no byte could be written for stall_seconds. Once a write has
-    // stalled, the next one gives up at once while the pipe is still full.
-    WriteOutcome write(const char* data, std::size_t size, double stall_seconds);
+    // stalled, the next one gives up after a short look (50 ms) while the pipe
+    // stays full.
+    // taken, when given, is set to how many of the bytes the pipe took: all
+    // of them once written, fewer after a stall.
+    WriteOutcome write(const char* data, std::size_t size, double stall_seconds, std::size_t* taken = nullptr);
 
     // Whether the child has ended, without blocking. The first time it finds
     // the child ended it reaps it; afterwards it answers from memory.

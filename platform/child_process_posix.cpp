@@ -1,5 +1,6 @@
 #include "platform/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -29,6 +30,9 @@ struct ChildProcess::State {
 };
 
 namespace {
+
+// How long a write looks for room in a pipe that stalled the last write.
+constexpr int stalled_look_ms = 50;
 
 // A descriptor that signals readable once pid has ended; -1 when the kernel
 // offers none (before Linux 5.3), in which case waits fall back to waitpid.
@@ -204,8 +208,17 @@ std::optional<ChildExit> ChildProcess::ended() {
     return s.exit;
 }
 
-WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stall_seconds) {
+WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stall_seconds, std::size_t* taken) {
     State& s = *state_;
+    const char* const first = data;
+    struct Taken {
+        std::size_t* out;
+        const char* first;
+        const char*& at;
+        ~Taken() {
+            if (out != nullptr) *out = static_cast<std::size_t>(at - first);
+        }
+    } report_taken{taken, first, data};
     if (s.in == nullptr) {
         return WriteOutcome::ended;
     }
@@ -224,7 +237,10 @@ WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stal
             while (size > 0) {
                 if (!s.input_ready) {
                     bool gone = false;
-                    const int timeout = s.stalled ? 0 : milliseconds_until(deadline);
+                    // After a stall, a short look: enough for a gnuplot that
+                    // reads again to make room, little for one that does not.
+                    const int timeout = s.stalled ? std::min(stalled_look_ms, milliseconds_until(deadline))
+                                                  : milliseconds_until(deadline);
                     const short revents = poll_input(s, timeout, gone);
                     if ((revents & (POLLERR | POLLHUP)) != 0 || (gone && reap(s, false))) {
                         outcome = WriteOutcome::ended;

@@ -283,8 +283,9 @@ std::FILE* ChildProcess::input() {
 // pauses that double up to longest_pause_ms, each a wait on the child, so
 // that a child that ends meanwhile is seen at once; any progress restarts
 // the bound. After a stall the first full pipe gives up at once.
-WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stall_seconds) {
+WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stall_seconds, std::size_t* taken) {
     State& s = *state_;
+    if (taken != nullptr) *taken = 0;
     if (s.stream == nullptr || s.exit) {
         return WriteOutcome::ended;
     }
@@ -306,11 +307,27 @@ WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stal
     std::size_t piece_at = 0;
     Clock::time_point last_progress = Clock::now();
     DWORD pause_ms = 0;
+    std::size_t piece_from = 0;  // where in data the piece's bytes come from
+    // The bytes of data that went out whole: those before the piece, and
+    // those of the piece whose translation has gone (an LF only once its
+    // CR LF has).
+    const auto report_taken = [&] {
+        if (taken == nullptr) return;
+        std::size_t source = 0;
+        for (std::size_t i = 0; i < piece_at; ++i) {
+            if (!(piece[i] == '\r' && i + 1 < piece.size() && piece[i + 1] == '\n' &&
+                  data[piece_from + source] == '\n'))
+                ++source;
+        }
+        *taken = piece_from + source;
+    };
     while (true) {
         if (piece_at == piece.size()) {
             if (at == size) {
+                if (taken != nullptr) *taken = size;
                 return WriteOutcome::written;
             }
+            piece_from = at;
             at += translate_piece(data, size, at, piece);
             piece_at = 0;
         }
@@ -326,8 +343,12 @@ WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stal
             s.stalled = false;
             continue;
         }
-        if (s.stalled || Clock::now() - last_progress >= bound) {
+        // After a stall, a short look: enough for a gnuplot that reads
+        // again to make room, little for one that does not.
+        if ((s.stalled && Clock::now() - last_progress >= std::chrono::milliseconds(50)) ||
+            Clock::now() - last_progress >= bound) {
             s.stalled = true;
+            report_taken();
             return WriteOutcome::stalled;
         }
         pause_ms = std::min<DWORD>(longest_pause_ms, pause_ms == 0 ? 1 : 2 * pause_ms);

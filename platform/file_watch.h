@@ -7,9 +7,10 @@
 
 namespace KORVEL::platform {
 
-// Lets a caller wait for another process to finish writing a file in one
-// folder, without sleeping in steps where the system can tell: on Linux
-// inotify reports each close of a file that was open for writing; elsewhere
+// Lets a caller wait for another process to write a file in one folder,
+// without sleeping in steps where the system can tell: on Linux inotify
+// reports each write, and each close of a file that was open for writing,
+// so a file that stays open (an error output) is seen as it grows; elsewhere
 // the waits are short pauses that grow, so a quick answer is seen quickly.
 class FolderWatch {
 public:

@@ -29,7 +29,7 @@ FolderWatch::FolderWatch(const std::string& folder) : state_(std::make_unique<St
     if (fd < 0) {
         return;
     }
-    if (::inotify_add_watch(fd, folder.c_str(), IN_CLOSE_WRITE) < 0) {
+    if (::inotify_add_watch(fd, folder.c_str(), IN_CLOSE_WRITE | IN_MODIFY) < 0) {
         ::close(fd);
         return;
     }

@@ -1,6 +1,5 @@
 #include "registry/plot_registry.h"
 
-#include "engine/plot_internals.h"
 #include "engine/text_routines.h"
 #include "engine/user_texts.h"
 #include "registry/handle.h"
@@ -21,31 +20,31 @@ PlotRegistry process_registry;
 PlotRegistry& plot_registry() { return process_registry; }
 
 PlotRegistry::~PlotRegistry() {
-    std::vector<GnuplotProcess*> processes;
+    std::vector<PlotCore*> cores;
     for (auto& [key, entry] : entries_) {
-        if (GnuplotProcess* process = PlotInternals::process(*entry.plot)) {
-            processes.push_back(process);
-        }
+        cores.push_back(entry.core.get());
     }
-    GnuplotProcess::close_inputs_together(processes);
+    PlotCore::close_together(cores);
 }
 
 std::string PlotRegistry::create_plot(const std::string& name, const std::string& key, bool keep, int width,
                                       int height) {
     const int w = width > 0 ? width : default_width;
     const int h = height > 0 ? height : default_height;
-    boost::shared_ptr<Plot> plot(new Plot(keep, w, h));
-    if (!PlotInternals::process(*plot)->started()) {
-        const std::string reason = plot->end_reason();
+    auto core = std::make_shared<PlotCore>(keep, w, h);
+    if (!core->started()) {
+        const std::string reason = core->end_reason();
         throw std::string(create_failed_error) + (reason.empty() ? "" : ": " + reason);
     }
+    boost::shared_ptr<Plot> plot(new Plot(core));
     std::string handle = make_handle(name, key, 0);
-    file_entry(key, plot);
+    file_entry(key, plot, core);
     return handle;
 }
 
-void PlotRegistry::file_entry(const std::string& key, const boost::shared_ptr<Plot>& plot) {
-    entries_[key] = PlotEntry{plot, 0};
+void PlotRegistry::file_entry(const std::string& key, const boost::shared_ptr<Plot>& plot,
+                              const std::shared_ptr<PlotCore>& core) {
+    entries_[key] = PlotEntry{plot, core, 0};
 }
 
 PlotEntry* PlotRegistry::find_entry(const std::string& key) {
@@ -72,13 +71,14 @@ std::string PlotRegistry::make_permanent(const std::string& handle, const std::s
         throw missing + handle;
     }
     const boost::shared_ptr<Plot> plot = entry->plot;
+    const std::shared_ptr<PlotCore> core = entry->core;
     ++permanent_counter_;
     const std::string permanent_key = "VBA_" + to_text(permanent_counter_);
     const std::string permanent_name = new_name.empty() ? name : new_name;
     std::string result = make_handle(permanent_name, permanent_key, 0);
     // Filed under the new key before the old one goes, so that running out of
     // memory half way cannot lose the plot.
-    file_entry(permanent_key, plot);
+    file_entry(permanent_key, plot, core);
     if (permanent_key != key) {
         entries_.erase(key);
     }

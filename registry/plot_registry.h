@@ -5,17 +5,20 @@
 // cell (or a permanent key), each with the version of its last handle.
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
 
 #include "engine/korvel.h"
+#include "engine/plot_core.h"
 
 namespace KORVEL {
 
 struct PlotEntry {
-    boost::shared_ptr<Plot> plot;  // never empty in a filed entry
-    int version = 0;               // of the last handle issued
+    boost::shared_ptr<Plot> plot;    // never empty in a filed entry
+    std::shared_ptr<PlotCore> core;  // the plot's session, which plot is a face of
+    int version = 0;                 // of the last handle issued
 };
 
 // What resolve_handle found: the name and key the handle carries, and the
@@ -61,9 +64,10 @@ public:
     // format: " + handle, split_handle's version error, or not_found + handle.
     ResolvedHandle resolve_handle(const std::string& handle, const std::string& not_found);
 
-    // Files plot under key at version 0; an entry already there is replaced,
-    // and its plot released, only once the new one is in place.
-    void file_entry(const std::string& key, const boost::shared_ptr<Plot>& plot);
+    // Files the plot and its session under key at version 0; an entry
+    // already there is replaced, and its plot released, only once the new
+    // one is in place.
+    void file_entry(const std::string& key, const boost::shared_ptr<Plot>& plot, const std::shared_ptr<PlotCore>& core);
 
     // Permanent keys handed out so far; the next one is this plus one.
     int permanent_counter() const { return permanent_counter_; }

@@ -129,21 +129,22 @@ TEST_F(RegistryWithStandin, PermanentKeysCountOnAcrossFailures) {
 }
 
 TEST_F(RegistryWithStandin, PlotWithoutPipeIsReportedNotActedOn) {
-    Plot* made = nullptr;
+    std::shared_ptr<PlotCore> core;
     {
         // Only the construction runs without descriptors; sanitizers need
         // some for their own checks of what follows.
         NoNewDescriptors no_pipes;
-        made = new Plot(false, 300, 200);
+        core = std::make_shared<PlotCore>(false, 300, 200);
     }
-    const boost::shared_ptr<Plot> pipeless(made);
-    ASSERT_EQ(pipeless->get_FILE(), nullptr);
-    plot_registry().file_entry("K1_1", pipeless);
+    const boost::shared_ptr<Plot> pipeless(new Plot(core));
+    ASSERT_FALSE(core->started());
+    plot_registry().file_entry("K1_1", pipeless, core);
     bool acted = false;
-    const std::string result = with_plot("Plot@K1_1@0", "#Err: can't find Plot: ", [&](Plot&, const ResolvedHandle&) {
-        acted = true;
-        return std::string("acted");
-    });
+    const std::string result =
+        with_plot("Plot@K1_1@0", "#Err: can't find Plot: ", [&](PlotCore&, const ResolvedHandle&) {
+            acted = true;
+            return std::string("acted");
+        });
     EXPECT_EQ(result, "#Err: Plot proble NULL pointer");
     EXPECT_FALSE(acted);
     EXPECT_EQ(plot_registry().find_entry("K1_1")->version, 0);
