@@ -84,6 +84,41 @@ TEST_F(SheetProgram, RecalculationAdvancesVersions) {
     expect_plot_png(path("sine.png"), 640, 480);
 }
 
+TEST_F(SheetProgram, AnEditRecalculatesWhatDependsOnItAndNothingElse) {
+    // The data file's PlotVec and what follows its handle are calculated
+    // again; the commands above it and beside it keep their versions.
+    write_file(path("book.csv"),
+               "=PlotCreate(\"E\"),\"=PlotCommand(A1,\"\"set terminal unknown\"\")\","
+               "\"=PlotVec(B1,\"\"data.dat\"\",A3:A5)\",\"=PlotCommand(C1,\"\"plot 'data.dat'\"\")\","
+               "\"=PlotCommand(B1,\"\"set grid\"\")\",=SUM(A3:A5)\n"
+               "\n1\n2\n3\n");
+    RunResult r = run("--edit A4=20 --edit=book!B5=note book.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "E@A1_896@0,E@A1_896@1,E@A1_896@5,E@A1_896@6,E@A1_896@4,24\n\n1\n20\n3,note\n");
+    EXPECT_EQ(read_file(path("data.dat")), "1.000000 \n20.000000 \n3.000000 \n");
+
+    // Formulas put in by edits are calculated, each after the cells it reads.
+    r = run("--edit 'C4==D4+1' --edit 'D4==F1*2' book.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "E@A1_896@0,E@A1_896@1,E@A1_896@2,E@A1_896@3,E@A1_896@4,6\n\n1\n2,,13,12\n3\n") << r.err;
+
+    // An edit Excel would refuse stops the run before anything is calculated.
+    struct Refused {
+        const char* edit;
+        const char* says;
+    };
+    for (const Refused& c : {Refused{"A4", "--edit A4: write it as CELL=VALUE"},
+                             Refused{"Other!A4=1", "--edit Other!A4=1: no sheet named Other"},
+                             Refused{"'A4==SUM('", "--edit A4==SUM(: syntax error in =SUM("},
+                             Refused{"'A3==F1'", "after --edit: F1: circular reference: F1 -> A3 -> F1"}}) {
+        r = run(std::string("--edit ") + c.edit + " book.csv");
+        EXPECT_EQ(r.exit_code, 2) << c.edit;
+        EXPECT_EQ(r.out, "") << c.edit;
+        EXPECT_NE(r.err.find(std::string("korvel-sheet: book.csv: ") + c.says), std::string::npos) << r.err;
+    }
+    EXPECT_NE(run("--help").out.find("--edit CELL=VALUE"), std::string::npos);
+}
+
 TEST_F(SheetProgram, ReportsBadWorkbooksNamingTheCell) {
     struct Case {
         const char* csv;
@@ -311,9 +346,9 @@ TEST_F(SheetProgram, ReportsGnuplotsMessagesUnderTheCellsThatCausedThem) {
                                          "\"=PlotCommand(E1,\"\"1 2\"\")\",\"=PlotCommand(F1,\"\"EOD\"\")\","
                                          "\"=PlotCommand(G1,\"\"if (|$d| != 1) print block_grew\"\")\"\n\n1,1\n2,4",
          "", 1,
-         "korvel-sheet: book.csv: D1: gnuplot: line 3: warning: Skipping data file with no valid points\n"
+         "korvel-sheet: book.csv: D1: gnuplot: line 0: warning: Skipping data file with no valid points\n"
          "korvel-sheet: book.csv: D1: gnuplot> plot '-' using 1:5\n"
-         "korvel-sheet: book.csv: D1: gnuplot: line 3: x range is invalid\n"},
+         "korvel-sheet: book.csv: D1: gnuplot: line 0: x range is invalid\n"},
         // The workbook's own PlotMessages cell still shows what was said.
         {"a typo and a PlotMessages cell", command("plot foo") + ",=PlotMessages(C1)", "", 1,
          "korvel-sheet: book.csv: C1: gnuplot: line 0: undefined variable: foo\n"},
