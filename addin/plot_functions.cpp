@@ -4,7 +4,7 @@
 #include "addin/caller_key.h"
 #include "addin/worksheet_frame.h"
 #include "addin/worksheet_functions.h"
-#include "engine/plot_vectors.h"
+#include "engine/send_vectors.h"
 #include "engine/user_texts.h"
 #include "registry/plot_access.h"
 

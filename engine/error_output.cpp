@@ -1,7 +1,6 @@
 #include "engine/error_output.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace KORVEL {
 
@@ -54,19 +53,28 @@ void ErrorOutput::take_line(std::string line) {
     tail_ += without_loaded_file_place(line, loaded_file_prefix_);
 }
 
+ErrorOutput::~ErrorOutput() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
 void ErrorOutput::read_new() {
     if (path_.empty()) {
         return;
     }
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
+    if (file_ == nullptr && (file_ = std::fopen(path_.c_str(), "rb")) == nullptr) {
         return;
     }
-    in.seekg(static_cast<std::streamoff>(offset_));
+    // Where the last read ended: after the file was emptied, its start.
+    std::clearerr(file_);
+    if (std::fseek(file_, static_cast<long>(offset_), SEEK_SET) != 0) {
+        return;
+    }
     char buffer[8192];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        partial_.append(buffer, static_cast<std::size_t>(in.gcount()));
-        offset_ += static_cast<std::uint64_t>(in.gcount());
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) {
+        partial_.append(buffer, got);
+        offset_ += got;
     }
     // Only whole lines are taken; a line still being written waits. Line
     // ends are kept as line feeds alone, whatever the platform's text mode

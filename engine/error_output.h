@@ -2,6 +2,7 @@
 #define KORVEL_ENGINE_ERROR_OUTPUT_H
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -27,6 +28,9 @@ public:
     // Frames are the lines that begin with frame_stem; a place that begins
     // with a double quote and loaded_file_prefix is a file of Korvel's.
     ErrorOutput(std::string path, std::string frame_stem, std::string loaded_file_prefix);
+    ~ErrorOutput();
+    ErrorOutput(const ErrorOutput&) = delete;
+    ErrorOutput& operator=(const ErrorOutput&) = delete;
 
     // Takes in what was appended since the last read.
     void read_new();
@@ -61,6 +65,9 @@ private:
     void take_line(std::string line);
 
     std::string path_;
+    // Held open once read, so that what gnuplot writes is still read when
+    // the file's folder is deleted or replaced under it.
+    std::FILE* file_ = nullptr;
     std::string frame_stem_;
     std::string loaded_file_prefix_;
     std::string partial_;          // the start of a line still being written

@@ -28,20 +28,23 @@ TEST(Folders, CdCommandsAreFollowedOthersAreNot) {
     EXPECT_EQ(book.call("PlotCurrentDir", {t("Plot@C5_896@0")}), folder("second"));
     EXPECT_EQ(book.call("PlotCommand", {t("Plot@C5_896@2"), t("set title 'a cd b'")}), "Plot@C5_896@3");
 
-    // Not routed: a tab after cd, capitals. gnuplot moves for the tab, but the
-    // cached folder keeps its old value.
+    // Every cd statement that gnuplot runs moves the cached folder, a tab
+    // after cd and a `;` before it too; capitals are no command of gnuplot's.
     EXPECT_EQ(book.call("PlotCommand", {t("Plot@C5_896@3"), t("cd\t" + quoted("third"))}), "Plot@C5_896@4");
-    EXPECT_EQ(book.call("PlotCommand", {t("Plot@C5_896@4"), t("CD " + quoted("fourth"))}), "Plot@C5_896@5");
-    EXPECT_EQ(book.call("PlotCurrentDir", {t("Plot@C5_896@5")}), folder("second"));
-    std::string handle = "Plot@C5_896@5";
-    EXPECT_EQ(gnuplot_prints(book, handle, {"GPVAL_PWD"}), std::vector<std::string>{(root / "third").string()});
+    EXPECT_EQ(book.call("PlotCurrentDir", {t("Plot@C5_896@4")}), folder("third"));
+    EXPECT_EQ(book.call("PlotCommand", {t("Plot@C5_896@4"), t("set grid;cd " + quoted("fourth"))}), "Plot@C5_896@5");
+    EXPECT_EQ(book.call("PlotCurrentDir", {t("Plot@C5_896@5")}), folder("fourth"));
+    EXPECT_EQ(book.call("PlotCommand", {t("Plot@C5_896@5"), t("CD " + quoted("third"))}), "Plot@C5_896@6");
+    EXPECT_EQ(book.call("PlotCurrentDir", {t("Plot@C5_896@6")}), folder("fourth"));
+    std::string handle = "Plot@C5_896@6";
+    EXPECT_EQ(gnuplot_prints(book, handle, {"GPVAL_PWD"}), std::vector<std::string>{(root / "fourth").string()});
 
     // A data file goes into the folder gnuplot is known to be in.
-    EXPECT_EQ(book.call("PlotCommand", {t(handle), t("cd " + quoted("fifth"))}), "Plot@C5_896@9");
-    EXPECT_EQ(book.call("PlotVec",
-                        {t("Plot@C5_896@9"), t("data.txt"), Value::number_column({1.5, 2}), Value::row({n(3), n(-4)})}),
-              "Plot@C5_896@10");
+    EXPECT_EQ(book.call("PlotCommand", {t(handle), t("cd " + quoted("fifth"))}), "Plot@C5_896@10");
+    EXPECT_EQ(book.call("PlotVec", {t("Plot@C5_896@10"), t("data.txt"), Value::number_column({1.5, 2}),
+                                    Value::row({n(3), n(-4)})}),
+              "Plot@C5_896@11");
     EXPECT_EQ(read_file(root / "fifth" / "data.txt"), "1.500000 3.000000 \n2.000000 -4.000000 \n");
-    EXPECT_EQ(book.call("PlotCommand", {t("Plot@C5_896@10"), t("")}), "Plot@C5_896@11");
+    EXPECT_EQ(book.call("PlotCommand", {t("Plot@C5_896@11"), t("")}), "Plot@C5_896@12");
     book.host().check();
 }

@@ -43,7 +43,11 @@ TEST_P(Installed, RegistersHandsOutHandlesAndReportsErrors) {
     EXPECT_EQ(call("PlotCommand", {Value::text("Plot@C5_896@0"), Value::text("set grid")}), "Plot@C5_896@2");
     EXPECT_EQ(call("PlotCommand_arrow", {Value::text("Plot@C5_896@2"), Value::number(2.9)}), "Plot@C5_896@3");
     EXPECT_EQ(call("PlotCommand_label", {Value::text("Plot@C5_896@3"), none, Value::number(5)}), "Plot@C5_896@4");
-    EXPECT_EQ(call("PlotVec", {Value::text("Plot@C5_896@4"), none, Value::number_column({1, 2, 3})}), "Plot@C5_896@5");
+    // Inline data that no plot '-' waits for is refused; with one, it goes.
+    EXPECT_EQ(call("PlotVec", {Value::text("Plot@C5_896@4"), none, Value::number_column({1, 2, 3})}),
+              "#Err: no plot '-' is waiting for this data");
+    EXPECT_EQ(call("PlotCommand", {Value::text("Plot@C5_896@4"), Value::text("plot '-'")}), "Plot@C5_896@5");
+    EXPECT_EQ(call("PlotVec", {Value::text("Plot@C5_896@5"), none, Value::number_column({1, 2, 3})}), "Plot@C5_896@6");
     host.set_caller(Caller::cell(0x12345678, 11, 27));  // AB12
     EXPECT_EQ(call("PlotCreate"), "Plot@AB12_896@0");
     host.set_caller(Caller::vba());

@@ -60,14 +60,20 @@ TEST(PrivateFolder, CreatedPrivateAndPlantedThingsRefused) {
     {
         // Each plot answers through a folder of its own inside, private too,
         // removed with the plot.
+        // The inline data it loads is private too.
         KORVEL::Plot plot;
+        plot.command("set terminal unknown");
+        plot.command("plot '-'");
+        plot.plot_Vectors(nullptr, {1, 2}, {}, {}, {}, {}, {});
         plot.command("x = 2");
         EXPECT_EQ(plot.get_value_double("x"), 2);
         const std::vector<fs::path> plot_folders = folders_under(fresh / own);
         ASSERT_EQ(plot_folders.size(), 1u);
         EXPECT_EQ(mode_of(plot_folders[0]), "700");
-        EXPECT_EQ(mode_of(plot_folders[0] / "ravelin_temp.txt"), "600");
         EXPECT_EQ(mode_of(plot_folders[0] / "gnuplot-stderr.txt"), "600");
+        plot.command("plot '-'");
+        plot.plot_Vectors(nullptr, {1, 2}, {}, {}, {}, {}, {});
+        EXPECT_EQ(mode_of(plot_folders[0] / "inline-2.gnu"), "600");
     }
     EXPECT_TRUE(folders_under(fresh / own).empty());
 
@@ -103,13 +109,17 @@ TEST(PrivateFolder, CreatedPrivateAndPlantedThingsRefused) {
     fs::create_symlink(victim, fresh / own / "mouse_keep_1.gnu");
     EXPECT_EQ(load_with(fresh), (fresh / own).string() + "/");
     {
+        // A link planted where the plot's next inline data goes is not
+        // written through: the data goes down the pipe instead.
         KORVEL::Plot plot;
+        plot.command("set terminal unknown");
+        const fs::path loaded = folders_under(fresh / own).at(0) / "inline-1.gnu";
+        fs::create_symlink(victim, loaded);
+        plot.command("plot '-'");
+        plot.plot_Vectors(nullptr, {1, 2}, {}, {}, {}, {}, {});
         plot.command("x = 5");
         EXPECT_EQ(plot.get_value_double("x"), 5);
-        const fs::path exchange = folders_under(fresh / own).at(0) / "ravelin_temp.txt";
-        fs::remove(exchange);
-        fs::create_symlink(victim, exchange);
-        EXPECT_EQ(plot.get_value_double("x"), KORVEL::no_value_number);
+        EXPECT_EQ(plot.messages().find("invalid command"), std::string::npos);
     }
     EXPECT_EQ(read_file(victim), "precious\n");
 

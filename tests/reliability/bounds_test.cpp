@@ -54,7 +54,8 @@ TEST(Bounds, RemoveOfAStuckGnuplotEndsItsGroupAfterTheCloseBound) {
 }
 
 // A program that never reads: the write that fills its pipe gives up after
-// the write bound, later ones give up at once, and the version stays put.
+// the write bound, later ones give up after a short look, and the version
+// stays put.
 TEST(Bounds, WriteToAProgramThatNeverReadsGivesUp) {
     DefaultSigpipe sigpipe;
     Bounds bounds(1, 1, 10);
@@ -64,10 +65,11 @@ TEST(Bounds, WriteToAProgramThatNeverReadsGivesUp) {
     book.from("B1");
     const std::string handle = book.call("PlotCreate");
     ASSERT_EQ(handle, "Plot@B1_896@0");
-    const std::vector<double> column(1000000, 0.5);
+    // A line longer than any pipe holds.
+    const std::string long_line = "# " + std::string(1 << 20, 'x');
     const std::string not_reading = "#Err: gnuplot does not read its input";
     const Clock::time_point first = Clock::now();
-    EXPECT_EQ(book.call("PlotVec", {t(handle), omitted(), Value::number_column(column)}), not_reading);
+    EXPECT_EQ(book.call("PlotCommand", {t(handle), t(long_line)}), not_reading);
     std::cout << "[ FIGURE   ] the write that filled the pipe gave up after " << seconds_since(first)
               << " s (write bound 1 s)\n";
 

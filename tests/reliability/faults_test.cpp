@@ -208,10 +208,11 @@ TEST(Faults, MissingGnuplotAndAPathExeThatIsSomethingElse) {
     KORVEL::set_path_exe("gnuplot");
 }
 
-// The plot's private folder and its exchange file go wrong between calls.
-// Each query then reports the folder error, nothing is written where it
-// should not be, and queries work again once the folder is usable.
-TEST(Faults, TempFolderAndExchangeFileBrokenBetweenCalls) {
+// The plot's private folder broken under it: queries still answer, since
+// gnuplot answers on its error output, which Korvel holds open; inline data
+// that cannot be written into the folder goes down the pipe instead, and
+// nothing is ever written through a planted link.
+TEST(Faults, PrivateFolderBrokenBetweenCalls) {
     DefaultSigpipe sigpipe;
     Workbook book;
     const fs::path root = book.temp().path();
@@ -220,37 +221,43 @@ TEST(Faults, TempFolderAndExchangeFileBrokenBetweenCalls) {
 
     book.from("E1");
     std::string handle = book.call("PlotCreate");
-    fs::path temp;  // the plot's own folder, where its answers come
+    handle = book.call("PlotCommand", {t(handle), t("set terminal unknown")});
+    fs::path temp;  // the plot's own folder
     for (const auto& entry : fs::directory_iterator(root)) {
         if (entry.path().filename().string().rfind("plot-", 0) == 0) temp = entry.path();
     }
     ASSERT_FALSE(temp.empty());
-    const fs::path exchange = temp / "ravelin_temp.txt";
     auto folder_now = [&] { return book.call("PlotCurrentDir", {t(handle)}); };
     // A folder-changing command reads gnuplot's folder again (one query).
     auto read_folder_again = [&] { handle = book.call("PlotCommand", {t(handle), t("cd '.'")}); };
+    // An inline plot: its data goes into the next file the plot loads.
+    int loads = 0;
+    auto plot_inline = [&] {
+        ++loads;
+        handle = book.call("PlotCommand", {t(handle), t("plot '-' using 1:2")});
+        handle =
+            book.call("PlotVec", {t(handle), omitted(), Value::number_column({1, 2}), Value::number_column({3, 4})});
+    };
     ASSERT_EQ(folder_now().back(), '/');
+    // The file the next inline plot loads; each load has a name of its own.
+    const auto next_load = [&] { return temp / ("inline-" + std::to_string(loads + 1) + ".gnu"); };
+    const auto last_load = [&] { return temp / ("inline-" + std::to_string(loads) + ".gnu"); };
 
     const struct {
         const char* what;
         std::function<bool()> break_it;
         std::function<void()> mend_it;
     } cases[] = {
-        {"temp folder deleted", [&] { return fs::remove_all(temp) > 0; }, [&] { fs::create_directory(temp); }},
-        {"exchange file replaced by a folder",
+        {"private folder deleted", [&] { return fs::remove_all(temp) > 0; }, [&] { fs::create_directory(temp); }},
+        {"the next inline file a folder", [&] { return fs::create_directory(next_load()); },
+         [&] { fs::remove_all(last_load()); }},
+        {"the next inline file a link",
          [&] {
-             fs::remove(exchange);
-             return fs::create_directory(exchange);
-         },
-         [&] { fs::remove(exchange); }},
-        {"exchange file replaced by a link",
-         [&] {
-             fs::remove(exchange);
-             fs::create_symlink(victim, exchange);
+             fs::create_symlink(victim, next_load());
              return true;
          },
-         [&] { fs::remove(exchange); }},
-        {"temp folder made read-only",
+         [&] { fs::remove(last_load()); }},
+        {"private folder made read-only",
          [&] {
              return ::mount(temp.c_str(), temp.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
                     ::mount(nullptr, temp.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
@@ -265,12 +272,15 @@ TEST(Faults, TempFolderAndExchangeFileBrokenBetweenCalls) {
             continue;
         }
         read_folder_again();
-        EXPECT_EQ(folder_now(), folder_error);
-        handle = book.call("PlotCommand", {t(handle), t("set grid")});
-        EXPECT_TRUE(is_handle_of(handle, "Plot@E1_896@")) << handle;
-        c.mend_it();
-        read_folder_again();
         EXPECT_EQ(folder_now().back(), '/');
+        plot_inline();
+        EXPECT_TRUE(is_handle_of(handle, "Plot@E1_896@")) << handle;
+        const std::string said = book.call("PlotMessages", {t(handle)});
+        EXPECT_EQ(said.find("invalid command"), std::string::npos) << said;
+        EXPECT_EQ(said.find("line 1"), std::string::npos) << said;
+        c.mend_it();
+        plot_inline();
+        EXPECT_TRUE(is_handle_of(handle, "Plot@E1_896@")) << handle;
     }
     EXPECT_EQ(read_file(victim), "precious\n") << "something wrote through the planted link";
     EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");
