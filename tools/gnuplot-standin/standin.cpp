@@ -1,17 +1,31 @@
 // korvel-gnuplot-standin: plays gnuplot for tests that check exact bytes.
 //
-// Every byte read on standard input is appended to the file named by
-// KORVEL_STANDIN_LOG. The value-query lines that Korvel sends are answered as
-// gnuplot answers them: commands split at semicolons; "set print" opens and
-// closes the answer file; each query line prints the value of a variable from
-// the table in the file named by KORVEL_STANDIN_VARS (lines name=value; a
-// value in double quotes is a text, anything else a number); `print "text"`
-// prints the text there (or, with no set print file, on its error output, as
-// gnuplot does), and `print 42` prints 42; a value it cannot format is an
-// error that ends the line; a command that starts with "invalid" is
-// complained about on its error output as gnuplot complains about an unknown
-// command. GPVAL_PWD is the stand-in's working
-// folder, which "cd '...'" changes. "exit" or "quit" ends it, as does the end of its input.
+// Every line read on standard input is appended to the file named by
+// KORVEL_STANDIN_LOG as it arrives, except the line load 'DIR/inline-N.gnu'
+// (a file through which Korvel hands over a command and its inline data):
+// the file's content stands in the log in its place, so that the log shows
+// the command, its rows and the e in the order gnuplot reads them.
+//
+// It runs what it reads as gnuplot would, for the commands Korvel's tests
+// need: lines split at semicolons; print and printerr of texts, numbers,
+// variables, exists(), value(), sprintf(), the conditional operator and
+// functions the user defines (name(a,b)=...), print to the file of
+// set print "FILE" [append] until set print / unset print (with none, to the
+// error output), printerr to the error output; load 'FILE' or "FILE" runs the
+// file's lines (nested loads too), an exit there ends that file only; pause
+// N sleeps N seconds reading nothing, so the pipe fills as before a gnuplot
+// that waits (pause -1 and pause mouse do not wait); cd '...' changes its
+// working folder, which GPVAL_PWD holds; exit or quit on the pipe ends it,
+// as does the end of its input. Other commands and data rows do nothing.
+// Variables come from the file named by KORVEL_STANDIN_VARS (lines
+// name=value; a value in double quotes is a text, one written as an integer
+// an integer, anything else a real). Errors end their line as in gnuplot,
+// with gnuplot's complaint on the error output: an undefined variable, a
+// value sprintf cannot format, a command that starts with "invalid" (an
+// unknown command, echoed with a caret), a file load cannot read. In a
+// loaded file the complaint says "FILE" line N where the pipe's says line 0,
+// and the error abandons every file being loaded and the rest of the pipe's
+// line, as gnuplot's does.
 //
 // Tests that need a gnuplot that misbehaves set these as well (all unset by
 // default, and then it behaves as above):
@@ -31,6 +45,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,15 +53,26 @@
 #include <thread>
 #include <vector>
 
+#include "gnuplot_expression.h"
+
 namespace {
 
-struct Variable {
-    bool is_text;
-    std::string text;
-    double number;
-};
+using standin::GnuplotError;
+using standin::Unmodelled;
+using standin::Value;
 
-using VariableTable = std::map<std::string, Variable>;
+using VariableTable = std::map<std::string, Value>;
+
+// A number in the table is an integer when it is written as one, as gnuplot
+// keeps x=3 and x=3.0 apart.
+Value table_number(const std::string& text) {
+    char* end = nullptr;
+    const long long integer = std::strtoll(text.c_str(), &end, 10);
+    if (!text.empty() && *end == '\0') {
+        return Value::of_integer(integer);
+    }
+    return Value::of_real(std::strtod(text.c_str(), nullptr));
+}
 
 VariableTable read_variables(const char* path) {
     VariableTable table;
@@ -63,43 +89,12 @@ VariableTable read_variables(const char* path) {
         const std::string name = line.substr(0, equals);
         const std::string value = line.substr(equals + 1);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-            table[name] = Variable{true, value.substr(1, value.size() - 2), 0};
+            table[name] = Value::of_text(value.substr(1, value.size() - 2));
         } else {
-            table[name] = Variable{false, std::string(), std::strtod(value.c_str(), nullptr)};
+            table[name] = table_number(value);
         }
     }
     return table;
-}
-
-// Reads a gnuplot string literal at text[at] (single or double quoted) and
-// moves at past it; nothing when there is none.
-std::optional<std::string> read_quoted(const std::string& text, std::string::size_type& at) {
-    if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) {
-        return std::nullopt;
-    }
-    const char quote = text[at++];
-    std::string value;
-    while (at < text.size()) {
-        const char c = text[at++];
-        if (quote == '\'' && c == '\'') {
-            if (at < text.size() && text[at] == '\'') {
-                value += '\'';
-                ++at;
-                continue;
-            }
-            return value;
-        }
-        if (quote == '"' && c == '"') {
-            return value;
-        }
-        if (quote == '"' && c == '\\' && at < text.size()) {
-            const char e = text[at++];
-            value += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
-            continue;
-        }
-        value += c;
-    }
-    return std::nullopt;
 }
 
 // Consumes the literal word at text[at]; false when it is not there.
@@ -111,35 +106,106 @@ bool expect(const std::string& text, std::string::size_type& at, const std::stri
     return true;
 }
 
+bool only_blanks_from(const std::string& text, std::string::size_type at) {
+    return text.find_first_not_of(" \t", at) == std::string::npos;
+}
+
+// The whole file's bytes, or nothing when it cannot be read.
+std::optional<std::string> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file that a line of the single command load 'FILE' (or "FILE") names.
+std::optional<std::string> loaded_file(const std::string& line) {
+    std::string::size_type at = 0;
+    if (!expect(line, at, "load ")) {
+        return std::nullopt;
+    }
+    at = line.find_first_not_of(' ', at);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    std::optional<std::string> path = standin::read_quoted(line, at);
+    if (!path || !only_blanks_from(line, at)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+// Whether the beginning of a line still being read may be that of a load.
+bool may_be_a_load(const std::string& beginning) {
+    const std::string load = "load ";
+    const std::size_t n = beginning.size() < load.size() ? beginning.size() : load.size();
+    return beginning.compare(0, n, load, 0, n) == 0;
+}
+
+// Whether the file's own name is inline-<digits>.gnu, the form of the files
+// through which Korvel hands gnuplot a command with its inline data.
+bool is_inline_data_file(const std::string& path) {
+    const std::string::size_type slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string head = "inline-", tail = ".gnu";
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+    return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Thrown once an error inside a loaded file has been reported: gnuplot then
+// abandons every file being loaded and the rest of the pipe's line.
+struct LoadsAbandoned {};
+
+// Bounds a file that loads itself; gnuplot has its own, far larger, bound.
+constexpr std::size_t deepest_load = 64;
+
 class Standin {
 public:
     explicit Standin(VariableTable variables) : variables_(std::move(variables)) {}
 
-    // Acts on one line; false when the line ends the session.
-    bool run(const std::string& line) {
-        if (line == "exit" || line == "quit") {
-            return false;
+    // Runs one line read from the pipe; false when it ends the session.
+    bool run_pipe_line(const std::string& line) {
+        try {
+            return run_line(line);
+        } catch (const LoadsAbandoned&) {
+            return true;
         }
-        run_commands(line);
-        return true;
     }
 
     ~Standin() { close_print(); }
 
 private:
+    // A command of a line and the column where it starts.
+    struct Piece {
+        std::string::size_type column;
+        std::string text;
+    };
+
+    // A loaded file being run: its name as the load gave it and the number
+    // of its line being run.
+    struct Source {
+        std::string name;
+        long line;
+    };
+
     // The commands of a line or a block, split at the semicolons that stand
     // outside quotes and braces.
-    static std::vector<std::string> split_commands(const std::string& text) {
-        std::vector<std::string> commands;
-        std::string current;
+    static std::vector<Piece> split_commands(const std::string& text) {
+        std::vector<Piece> commands;
+        Piece current{0, std::string()};
         int depth = 0;
         char quote = 0;
         for (std::string::size_type i = 0; i < text.size(); ++i) {
             const char c = text[i];
             if (quote != 0) {
-                current += c;
+                current.text += c;
                 if (c == '\\' && quote == '"' && i + 1 < text.size()) {
-                    current += text[++i];
+                    current.text += text[++i];
                 } else if (c == quote) {
                     quote = 0;
                 }
@@ -153,180 +219,196 @@ private:
                 --depth;
             } else if (c == ';' && depth == 0) {
                 commands.push_back(current);
-                current.clear();
+                current = Piece{i + 1, std::string()};
                 continue;
             }
-            current += c;
+            current.text += c;
         }
         commands.push_back(current);
         return commands;
     }
 
-    // Runs each command; an error ends the rest of the line, as in gnuplot.
-    void run_commands(const std::string& text) {
-        for (std::string command : split_commands(text)) {
-            while (!command.empty() && command.front() == ' ') command.erase(0, 1);
+    // Runs each command of the line; false when an exit ended it. An error
+    // ends the rest of the line, as in gnuplot, and is reported here, where
+    // the line's place is known.
+    bool run_line(const std::string& raw_line) {
+        const std::string::size_type first = raw_line.find_first_not_of(" \t");
+        const std::string line = first == std::string::npos ? std::string() : raw_line.substr(first);
+        for (Piece piece : split_commands(line)) {
+            std::string& command = piece.text;
+            while (!command.empty() && command.front() == ' ') {
+                command.erase(0, 1);
+                ++piece.column;
+            }
             while (!command.empty() && command.back() == ' ') command.pop_back();
-            if (!run_command(command)) {
-                return;
-            }
-        }
-    }
-
-    // False when the command is an error (which ends its line).
-    bool run_command(const std::string& command) {
-        std::string::size_type at = 0;
-        if (expect(command, at, "set print ")) {
-            if (const auto path = read_quoted(command, at)) {
-                close_print();
-                print_file_ = std::fopen(path->c_str(), "w");
-            }
-        } else if (command == "set print") {
-            close_print();
-        } else if (expect(command, at, "_korvel(n,i)=exists(n)?sprintf(")) {
-            define_answer(command, at);
-        } else if (expect(command, at, "print _korvel(")) {
-            return print_answer(command, at);
-        } else if (expect(command, at, "print exists(")) {
-            return print_single_answer(command, at);
-        } else if (expect(command, at, "print ")) {
-            if (const auto text = read_quoted(command, at)) {
-                print(*text);
-            } else {
-                print(command.substr(at));  // a number prints as it is written
-            }
-        } else if (expect(command, at, "invalid")) {
-            // gnuplot's complaint about a command it does not know.
-            std::fprintf(stderr, "\ngnuplot> %s\n         ^\n         line 0: invalid command\n\n", command.c_str());
-            std::fflush(stderr);  // a C run-time may buffer it when it is a file
-            return false;
-        } else if (command == "reset errors") {
-            error_ = false;
-        } else if (expect(command, at, "cd ")) {
-            if (const auto folder = read_quoted(command, at)) {
-                std::error_code ignored;
-                std::filesystem::current_path(*folder, ignored);
-                error_ = static_cast<bool>(ignored);
+            try {
+                if (!run_command(command)) {
+                    return false;
+                }
+            } catch (const GnuplotError& error) {
+                complain(line, piece.column + error.column, error);
+                if (!sources_.empty()) {
+                    throw LoadsAbandoned{};
+                }
+                return true;
             }
         }
         return true;
     }
 
-    // _korvel(n,i)=exists(n)?sprintf("ANSWER",i,value(n)):sprintf("UNDEFINED",i)
-    void define_answer(const std::string& line, std::string::size_type at) {
-        const auto answer = read_quoted(line, at);
-        if (!answer || !expect(line, at, ",i,value(n)):sprintf(")) {
+    // gnuplot's report of an error, on its error output: the line and a
+    // caret for an error of form, then where it happened and what it was.
+    void complain(const std::string& line, std::string::size_type column, const GnuplotError& error) const {
+        std::string text;
+        if (error.echo_line) {
+            text = "\ngnuplot> " + line + "\n" + std::string(9 + column, ' ') + "^\n";
+        }
+        const std::string where = sources_.empty()
+                                      ? std::string("line 0")
+                                      : "\"" + sources_.back().name + "\" line " + std::to_string(sources_.back().line);
+        text += "         " + where + ": " + error.message + "\n\n";
+        std::fputs(text.c_str(), stderr);
+        std::fflush(stderr);  // a C run-time may buffer it when it is a file
+    }
+
+    // False when the command is an exit, which ends its file (or, on the
+    // pipe, the session).
+    bool run_command(const std::string& command) {
+        std::string::size_type at = 0;
+        if (command == "exit" || command == "quit" || expect(command, at, "exit ")) {
+            return false;
+        }
+        at = 0;
+        if (command == "set print" || command == "unset print") {
+            close_print();
+        } else if (expect(command, at, "set print ")) {
+            set_print(command, at);
+        } else if (expect(command, at, "printerr ")) {
+            print_to(stderr, command.substr(at));
+        } else if (expect(command, at, "print ")) {
+            print_to(print_file_, command.substr(at));
+        } else if (const auto path = loaded_file(command)) {
+            load(*path);
+        } else if (expect(command, at, "pause ")) {
+            pause(command, at);
+        } else if (expect(command, at, "invalid")) {
+            throw GnuplotError{"invalid command", true, 0};
+        } else if (expect(command, at, "cd ")) {
+            if (const auto folder = standin::read_quoted(command, at)) {
+                std::error_code ignored;
+                std::filesystem::current_path(*folder, ignored);
+            }
+        } else if (auto definition = standin::function_definition(command)) {
+            functions_[definition->first] = std::move(definition->second);
+        }
+        return true;
+    }
+
+    // set print "FILE" [append]
+    void set_print(const std::string& command, std::string::size_type at) {
+        const auto path = standin::read_quoted(command, at);
+        if (!path) {
             return;
         }
-        const auto undefined = read_quoted(line, at);
-        if (!undefined || !expect(line, at, ",i)") || at != line.size()) {
+        const bool append = command.compare(at, 7, " append") == 0;
+        close_print();
+        print_file_ = std::fopen(path->c_str(), append ? "a" : "w");
+    }
+
+    // Runs the file's lines as if they came down the pipe; its errors are
+    // reported with its name and line.
+    void load(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            throw GnuplotError{"Cannot load input from '" + path + "'"};
+        }
+        if (sources_.size() >= deepest_load) {
+            throw GnuplotError{"load nested too deeply"};
+        }
+        sources_.push_back(Source{path, 0});
+        struct Pop {
+            std::vector<Source>& sources;
+            ~Pop() { sources.pop_back(); }
+        } pop{sources_};
+        const std::size_t mine = sources_.size() - 1;
+        for (std::string line; std::getline(in, line);) {
+            ++sources_[mine].line;
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (!run_line(line)) {
+                return;
+            }
+        }
+    }
+
+    // pause SECONDS ["text"]: sleeps, reading nothing meanwhile, so that the
+    // pipe fills as it does before a gnuplot that waits. pause -1 and pause
+    // mouse, which wait for a person, do not wait here.
+    void pause(const std::string& command, std::string::size_type at) {
+        const char* start = command.c_str() + at;
+        char* end = nullptr;
+        const double seconds = std::strtod(start, &end);
+        if (end == start) {
             return;
         }
-        answer_format_ = *answer;
-        undefined_format_ = *undefined;
+        std::string::size_type rest = command.find_first_not_of(' ', at + static_cast<std::size_t>(end - start));
+        if (rest != std::string::npos) {
+            if (const auto text = standin::read_quoted(command, rest)) {
+                std::fprintf(stderr, "%s\n", text->c_str());
+                std::fflush(stderr);
+            }
+        }
+        if (seconds > 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        }
     }
 
-    // The format with its first "%d" replaced by the index.
-    static std::string with_index(const std::string& format, const std::string& index) {
-        std::string text = format;
-        const std::string::size_type d = text.find("%d");
-        if (d != std::string::npos) {
-            text.replace(d, 2, index);
+    // print and printerr: the values joined by blanks, and a line end. What
+    // the stand-in cannot evaluate, print writes as it stands (a quoted text
+    // unquoted) and printerr leaves out, so that no half-understood query
+    // line can pass for an answer.
+    void print_to(std::FILE* to, const std::string& arguments) {
+        std::string text;
+        try {
+            for (const Value& value : standin::evaluate_list(arguments, names())) {
+                text += (text.empty() ? "" : " ") + standin::print_text(value);
+            }
+        } catch (const Unmodelled&) {
+            if (to == stderr) {
+                return;
+            }
+            std::string::size_type at = 0;
+            const auto quoted = standin::read_quoted(arguments, at);
+            text = quoted ? *quoted : arguments;
         }
-        return text;
+        if (to == nullptr) {
+            to = stderr;  // gnuplot's print with no set print file
+        }
+        std::fputs(text.c_str(), to);
+        std::fputc('\n', to);
+        if (to == stderr) {
+            std::fflush(stderr);
+        }
     }
 
-    // print _korvel("N",I): false when the value cannot be formatted.
-    bool print_answer(const std::string& line, std::string::size_type at) {
-        const auto name = read_quoted(line, at);
-        if (!name || !expect(line, at, ",")) {
-            return true;
-        }
-        const std::string::size_type close = line.find(')', at);
-        if (close == std::string::npos) {
-            return true;
-        }
-        const std::string index = line.substr(at, close - at);
-        return print_value(*name, with_index(answer_format_, index), with_index(undefined_format_, index));
+    standin::Names names() const {
+        return standin::Names{[this](const std::string& name) { return lookup(name); }, &functions_};
     }
 
-    // print exists("N")?sprintf("ANSWER",value("N")):"UNDEFINED"
-    bool print_single_answer(const std::string& line, std::string::size_type at) {
-        const auto name = read_quoted(line, at);
-        if (!name || !expect(line, at, ")?sprintf(")) {
-            return true;
-        }
-        const auto format = read_quoted(line, at);
-        if (!format || !expect(line, at, ",value(")) {
-            return true;
-        }
-        const auto same_name = read_quoted(line, at);
-        if (!same_name || !expect(line, at, ")):")) {
-            return true;
-        }
-        const auto undefined = read_quoted(line, at);
-        if (!undefined || at != line.size()) {
-            return true;
-        }
-        return print_value(*name, *format, *undefined);
-    }
-
-    // Prints the variable's value in format, or undefined when there is none;
-    // false when the value cannot be formatted (gnuplot prints nothing then).
-    bool print_value(const std::string& name, const std::string& format, const std::string& undefined) {
-        const std::optional<Variable> value = lookup(name);
-        if (!value) {
-            print(undefined);
-            return true;
-        }
-        if (const auto text = format_value(format, *value)) {
-            print(*text);
-            return true;
-        }
-        error_ = true;
-        return false;
-    }
-
-    std::optional<Variable> lookup(const std::string& name) const {
+    std::optional<Value> lookup(const std::string& name) const {
         if (name == "GPVAL_PWD") {
             std::error_code ignored;
-            return Variable{true, std::filesystem::current_path(ignored).string(), 0};
+            return Value::of_text(std::filesystem::current_path(ignored).string());
+        }
+        if (name == "pi") {
+            return Value::of_real(3.14159265358979323846);
         }
         const auto found = variables_.find(name);
         if (found == variables_.end()) {
             return std::nullopt;
         }
         return found->second;
-    }
-
-    static std::optional<std::string> format_value(const std::string& format, const Variable& value) {
-        if (format.empty()) {
-            return std::nullopt;
-        }
-        const char conversion = format.back();
-        const bool number_conversion = std::string("eEfFgGaA").find(conversion) != std::string::npos;
-        const bool integer_conversion = std::string("dioxXc").find(conversion) != std::string::npos;
-        char buffer[4096];
-        if (value.is_text && conversion == 's') {
-            std::snprintf(buffer, sizeof buffer, format.c_str(), value.text.c_str());
-        } else if (!value.is_text && number_conversion) {
-            std::snprintf(buffer, sizeof buffer, format.c_str(), value.number);
-        } else if (!value.is_text && integer_conversion) {
-            std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<int>(value.number));
-        } else {
-            return std::nullopt;
-        }
-        return std::string(buffer);
-    }
-
-    // Where gnuplot's print goes: the set print file, or else its error output.
-    void print(const std::string& text) {
-        std::FILE* to = print_file_ != nullptr ? print_file_ : stderr;
-        std::fputs(text.c_str(), to);
-        std::fputc('\n', to);
-        if (to == stderr) {
-            std::fflush(stderr);
-        }
     }
 
     void close_print() {
@@ -337,10 +419,9 @@ private:
     }
 
     VariableTable variables_;
-    std::string answer_format_;  // of the last _korvel definition
-    std::string undefined_format_;
+    standin::UserFunctions functions_;
+    std::vector<Source> sources_;  // the loaded files being run, innermost last
     std::FILE* print_file_ = nullptr;
-    bool error_ = false;
 };
 
 // A number from the environment; fallback when the variable is unset.
@@ -375,15 +456,24 @@ int main() {
     std::FILE* log = log_path != nullptr ? std::fopen(log_path, "ab") : nullptr;
     Standin standin(read_variables(std::getenv("KORVEL_STANDIN_VARS")));
     long bytes_read = 0;
+    const auto write_log = [log](const std::string& bytes) {
+        if (log != nullptr && !bytes.empty()) {
+            std::fwrite(bytes.data(), 1, bytes.size(), log);
+            std::fflush(log);
+        }
+    };
 
     std::string line;
+    std::string::size_type logged = 0;  // how much of line is in the log
     char chunk[4096];
     while (std::fgets(chunk, sizeof chunk, stdin) != nullptr) {
         const std::string piece(chunk);
-        if (log != nullptr) {
-            // Logged as it arrives, so a test can read the log while the plot lives.
-            std::fwrite(piece.data(), 1, piece.size(), log);
-            std::fflush(log);
+        line += piece;
+        // Logged as it arrives, so that a test can read the log while the
+        // plot lives; only a line that may be a load waits for its end.
+        if (!may_be_a_load(line)) {
+            write_log(line.substr(logged));
+            logged = line.size();
         }
         bytes_read += static_cast<long>(piece.size());
         if (read_limit > 0 && bytes_read >= read_limit) {
@@ -392,16 +482,23 @@ int main() {
         if (pause_ms > 0 && !piece.empty() && piece.back() == '\n') {
             std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
         }
-        line += piece;
         if (line.empty() || line.back() != '\n') {
             continue;
         }
-        line.pop_back();
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+        std::string text = line.substr(0, line.size() - 1);
+        if (!text.empty() && text.back() == '\r') {
+            text.pop_back();
         }
-        const bool go_on = standin.run(line);
+        if (logged == 0) {
+            // An inline-data file stands in the log in place of its load, so
+            // that the log shows the command, its rows and the e in order.
+            const auto path = loaded_file(text);
+            const auto content = path && is_inline_data_file(*path) ? file_bytes(*path) : std::nullopt;
+            write_log(content ? *content : line);
+        }
+        const bool go_on = standin.run_pipe_line(text);
         line.clear();
+        logged = 0;
         if (!go_on) {
             break;
         }
