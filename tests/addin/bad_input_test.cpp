@@ -203,7 +203,12 @@ TEST_P(BadInput, EveryValueInEveryArgument) {
                 for (std::size_t j = 0; j < f.arguments.size(); ++j) {
                     args.push_back(j == i ? s.value : base_value(f.arguments[j], j));
                 }
-                const Outcome want = expected(f, i, s, model, mode);
+                Outcome want = expected(f, i, s, model, mode);
+                // Inline data that no plot '-' waits for is refused, once
+                // everything else has passed.
+                if (want.success && f.name == "PlotVec" && (i != 1 || s.absent || (s.text && s.text->empty()))) {
+                    want = failure("#Err: no plot '-' is waiting for this data", mode);
+                }
                 std::string got;
                 ASSERT_NO_THROW(got = book.call(f.name, args));  // a HostError is a breach
                 EXPECT_EQ(got.size(), want.text.size());

@@ -65,11 +65,18 @@ TEST(Bounds, WriteToAProgramThatNeverReadsGivesUp) {
     book.from("B1");
     const std::string handle = book.call("PlotCreate");
     ASSERT_EQ(handle, "Plot@B1_896@0");
-    // A line longer than any pipe holds.
-    const std::string long_line = "# " + std::string(1 << 20, 'x');
+    // Lines as long as a cell holds, until the pipe is full.
+    const std::string long_line = "# " + std::string(30000, 'x');
     const std::string not_reading = "#Err: gnuplot does not read its input";
-    const Clock::time_point first = Clock::now();
-    EXPECT_EQ(book.call("PlotCommand", {t(handle), t(long_line)}), not_reading);
+    Clock::time_point first = Clock::now();
+    std::string shown;
+    int taken = 0;  // the calls whose lines still fitted
+    for (int i = 0; i < 20 && shown != not_reading; ++i) {
+        first = Clock::now();
+        shown = book.call("PlotCommand", {t(handle), t(long_line)});
+        taken += shown != not_reading ? 1 : 0;
+    }
+    EXPECT_EQ(shown, not_reading);
     std::cout << "[ FIGURE   ] the write that filled the pipe gave up after " << seconds_since(first)
               << " s (write bound 1 s)\n";
 
@@ -79,8 +86,8 @@ TEST(Bounds, WriteToAProgramThatNeverReadsGivesUp) {
     EXPECT_LT(again, 0.5) << "the second write waited the bound again";
     std::cout << "[ FIGURE   ] the next write gave up after " << again << " s\n";
     EXPECT_EQ(book.call("PlotCommand_arrow", {t(handle)}), not_reading);
-    // None of the failed calls raised the version: the cell's next handle is 1.
-    EXPECT_EQ(book.call("PlotCreate"), "Plot@B1_896@1");
+    // None of the failed calls raised the version.
+    EXPECT_EQ(book.call("PlotCreate"), "Plot@B1_896@" + std::to_string(taken + 1));
     KORVEL::set_path_exe("gnuplot");
     EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");
     EXPECT_EQ(own_children(), children_before);
