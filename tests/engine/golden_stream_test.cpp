@@ -61,6 +61,22 @@ const StreamCase stream_cases[] = {
          const std::vector<std::vector<double>> c = data_rows_columns();
          p.plot_Vectors(nullptr, c[0], c[1], c[2], none, none, none);
      }},
+    {"held inline plots and a redraw", 300, 200, "startup_300x200.txt", "held_inline.txt",
+     [](Plot& p) {
+         // Held until its blocks have come, then loaded: the stand-in logs
+         // the loaded lines in place of the load.
+         p.command("plot '-' using 1:2 with lines, '-' using 1:2");
+         p.plot_Vectors(nullptr, {1, 2}, {3, 4}, none, none, none, none);
+         p.plot_Vectors(nullptr, {5}, {6}, none, none, none, none);
+         p.command("plot '-' title 'one'");
+         p.plot_Vectors(nullptr, {1}, none, none, none, none, none);
+         // No command waits: the last plot, which read one block, again.
+         p.plot_Vectors(nullptr, {2}, none, none, none, none, none);
+         // A line before the last block: the command goes down the pipe, then the line.
+         p.command("plot '-', '-'");
+         p.plot_Vectors(nullptr, {7}, none, none, none, none, none);
+         p.command("e");
+     }},
     {"value queries", 300, 200, "startup_300x200.txt", "query.txt",
      [](Plot& p) {
          p.get_value_string({"a", "we\"ird\\`name`", ""}, "s");
