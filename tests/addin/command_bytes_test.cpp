@@ -39,13 +39,20 @@ const std::vector<BytesRow>& rows() {
         {"PlotCommand", {t("set grid")}, "set grid\n"},
         {"PlotCommand", {t("")}, "\n"},
         {"PlotCommand", {n(1.5)}, "1.5\n"},
-        {"PlotVec", {omitted(), Value::number_column({1, 2, 3})}, "1.000000 \n2.000000 \n3.000000 \ne\n"},
+        // A plot '-' is held until its PlotVec brings the block; then both go.
+        {"PlotCommand", {t("plot '-'")}, ""},
+        {"PlotVec", {omitted(), Value::number_column({1, 2, 3})}, "plot '-'\n1.000000 \n2.000000 \n3.000000 \ne\n"},
+        {"PlotCommand", {t("plot '-' using 1:2")}, ""},
         {"PlotVec",
          {empty_cell(), Value::row({n(1), n(2)}), Value::column({n(10), n(20.5)}), omitted(),
           Value::number_column({7, 8})},
-         "1.000000 10.000000 \n2.000000 20.500000 \ne\n"},
-        {"PlotVec", {omitted(), n(2.5), t("-1.5"), b(true)}, "2.500000 -1.500000 1.000000 \ne\n"},
-        {"PlotVec", {}, "e\n"},
+         "plot '-' using 1:2\n1.000000 10.000000 \n2.000000 20.500000 \ne\n"},
+        {"PlotCommand", {t("splot '-'")}, ""},
+        {"PlotVec", {omitted(), n(2.5), t("-1.5"), b(true)}, "splot '-'\n2.500000 -1.500000 1.000000 \ne\n"},
+        {"PlotCommand", {t("plot '-'")}, ""},
+        {"PlotVec", {}, "plot '-'\ne\n"},
+        // No command waits: the cell's last inline plot again, with this block.
+        {"PlotVec", {omitted(), Value::number_column({4})}, "plot '-'\n4.000000 \ne\n"},
     };
     return all;
 }

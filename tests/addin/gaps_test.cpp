@@ -35,21 +35,23 @@ TEST_P(Gaps, EmptyCellsAndNotAvailableAreNanOtherErrorsFail) {
         std::string shows;  // the handle's version on success, else the cell's text
         std::string sent;
     };
+    // The first block fills the plot '-'; each later one draws it again.
+    ASSERT_EQ(book.call("PlotCommand", {t("Plot@C5_896@0"), t("plot '-'")}), "Plot@C5_896@1");
     const std::vector<Row> rows = {
         {{xs, ys},
-         "1",
-         "1.000000 10.000000 \n2.000000 nan \n3.000000 30.000000 \n4.000000 nan \n5.000000 1.000000 \n"
+         "2",
+         "plot '-'\n1.000000 10.000000 \n2.000000 nan \n3.000000 30.000000 \n4.000000 nan \n5.000000 1.000000 \n"
          "6.000000 nan \n7.000000 -7.500000 \ne\n"},
         // One #N/A alone is a column of one gap; one empty cell alone is absent.
-        {{na, n(2)}, "2", "nan 2.000000 \ne\n"},
-        {{n(1), empty_cell(), n(3)}, "3", "1.000000 \ne\n"},
+        {{na, n(2)}, "3", "plot '-'\nnan 2.000000 \ne\n"},
+        {{n(1), empty_cell(), n(3)}, "4", "plot '-'\n1.000000 \ne\n"},
         // Gaps keep the column's length, so the size checks count them.
         {{Value::column({n(1), empty_cell(), empty_cell()}), Value::number_column({1, 2})},
          "#Err: vec1 not the same size as vec2",
          ""},
         {{Value::row({empty_cell(), na}), Value::number_column({1e-7, 2})},
-         "4",
-         "nan 1.000000e-07 \nnan 2.000000 \ne\n"},
+         "5",
+         "plot '-'\nnan 1.000000e-07 \nnan 2.000000 \ne\n"},
         // Errors the user did not mean as "no value" still fail.
         {{xs, Value::column({n(1), div0, n(3), n(4), n(5), n(6), n(7)})}, "command failed", ""},
         {{Value::column({na, Value::error(15)})}, "command failed", ""},
