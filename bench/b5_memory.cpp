@@ -3,10 +3,13 @@
 // runs in a process of its own: the peak is reset (/proc/self/clear_refs)
 // just before the call, and VmHWM read just after it.
 //
-// "direct": the add-in's entry point called with the arguments as Excel
-// holds them (cells of XLOPER12), so all the growth is the add-in's.
-// "emulator": the same call through the host emulator, which first builds
-// those Excel arguments from its own values; their size is subtracted.
+// The call goes through the host emulator, which first builds the Excel
+// arguments (cells of XLOPER12) from its own values; their size is
+// subtracted. It cannot go to the add-in's entry point beside the emulator:
+// an inline block asks Excel for its calling cell, which the emulator answers
+// only inside its own calls. A PlotCommand "plot '-'" comes first, as on a
+// worksheet: the block completes it, and Korvel hands both to gnuplot through
+// a private file.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -61,7 +64,7 @@ std::vector<double> numbers(std::size_t rows, unsigned seed) {
 }
 
 // In the child: one PlotVec, then prints the growth of the peak in bytes.
-int child(const std::string& mode, std::size_t rows) {
+int child(std::size_t rows) {
     // Every large block straight from the kernel and back at once, so that
     // memory freed while the arguments were built cannot be reused by the
     // call unseen, and the peak counts each of the call's blocks.
@@ -70,36 +73,18 @@ int child(const std::string& mode, std::size_t rows) {
     KORVEL::set_path_exe(shell_quoted(sibling_program("korvel-bench-sink")));
     Workbook book(benchmark_book());
     const std::string handle = book.checked_call("PlotCreate");
-    long long growth = 0;
-    std::string answer;
-    if (mode == "direct") {
-        std::vector<ExcelColumn> cells;
-        for (int c = 0; c < columns; ++c) {
-            cells.emplace_back(numbers(rows, static_cast<unsigned>(c)));
-        }
-        ExcelText h(handle);
-        xl::XLOPER12 none = excel_missing();
-        const auto entry = reinterpret_cast<Entry8>(book.host().symbol("xlPlotVec"));
-        const long long before = status_bytes("VmRSS:");
-        if (!reset_peak()) {
-            return 2;
-        }
-        answer = text_of(entry(&h.oper, &none, &cells[0].oper, &cells[1].oper, &cells[2].oper, &cells[3].oper,
-                               &cells[4].oper, &cells[5].oper));
-        growth = status_bytes("VmHWM:") - before;
-    } else {
-        std::vector<xlhost::Value> args = {text(handle), xlhost::Value::missing()};
-        for (int c = 0; c < columns; ++c) {
-            args.push_back(xlhost::Value::number_column(numbers(rows, static_cast<unsigned>(c))));
-        }
-        const long long before = status_bytes("VmRSS:");
-        if (!reset_peak()) {
-            return 2;
-        }
-        const xlhost::Value result = book.host().call("PlotVec", args);
-        growth = status_bytes("VmHWM:") - before;
-        answer = result.kind == xlhost::Value::Kind::text ? result.text_value : result.describe();
+    const std::string waiting = book.checked_call("PlotCommand", {text(handle), text("plot '-' using 1:2 with dots")});
+    std::vector<xlhost::Value> args = {text(waiting), xlhost::Value::missing()};
+    for (int c = 0; c < columns; ++c) {
+        args.push_back(xlhost::Value::number_column(numbers(rows, static_cast<unsigned>(c))));
     }
+    const long long before = status_bytes("VmRSS:");
+    if (!reset_peak()) {
+        return 2;
+    }
+    const xlhost::Value result = book.host().call("PlotVec", args);
+    const long long growth = status_bytes("VmHWM:") - before;
+    const std::string answer = result.kind == xlhost::Value::Kind::text ? result.text_value : result.describe();
     if (answer.rfind("Plot@", 0) != 0) {
         std::fprintf(stderr, "PlotVec answered %s\n", answer.c_str());
         return 1;
@@ -109,9 +94,9 @@ int child(const std::string& mode, std::size_t rows) {
 }
 
 // Runs this program as a child for one case and returns its figure.
-long long run_child(const std::string& mode, std::size_t rows) {
+long long run_child(std::size_t rows) {
     const std::string command =
-        shell_quoted(sibling_program("korvel_bench_memory")) + " --child=" + mode + ":" + std::to_string(rows);
+        shell_quoted(sibling_program("korvel_bench_memory")) + " --child=" + std::to_string(rows);
     std::FILE* out = ::popen(command.c_str(), "r");
     long long growth = -1;
     if (out == nullptr || std::fscanf(out, "%lld", &growth) != 1) {
@@ -129,32 +114,26 @@ std::string mib(double bytes) { return fixed(bytes / (1024.0 * 1024.0), 1) + " M
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], "--child=", 8) == 0) {
-        const std::string request = argv[1] + 8;
-        const std::size_t colon = request.find(':');
-        return child(request.substr(0, colon), std::stoul(request.substr(colon + 1)));
+        return child(std::stoul(argv[1] + 8));
     }
     const Options options = parse_options(argc, argv);
     const std::size_t rows = options.quick ? 4096 : 1048576;
     const double numbers_bytes = static_cast<double>(columns * rows * sizeof(double));
     const double excel_bytes = static_cast<double>(columns * rows * sizeof(xl::XLOPER12));
 
-    const long long direct = run_child("direct", rows);
-    const long long through = run_child("emulator", rows);
-    if (direct < 0 || through < 0) {
+    const long long through = run_child(rows);
+    if (through < 0) {
         std::fprintf(stderr, "a memory case failed\n");
         return 1;
     }
     // Buffers and the allocator's rounding may add a little; a second copy
     // of the numbers would add a whole one.
     const double slack = 2.0 * 1024 * 1024;
-    const double direct_copies = static_cast<double>(direct) / numbers_bytes;
     const double through_copies = (static_cast<double>(through) - excel_bytes) / numbers_bytes;
     print_header("B5 memory: PlotVec of 6 × " + std::to_string(rows) + " rows; the numbers are " + mib(numbers_bytes) +
                      ", Excel's arguments " + mib(excel_bytes) + " (target: ≤ 1 extra copy of the numbers)",
                  {"case", "peak growth", "extra copies of the numbers", "target"});
-    print_row({"xlPlotVec called as Excel calls it", mib(static_cast<double>(direct)), fixed(direct_copies, 2),
-               "≤ 1: " + verdict(static_cast<double>(direct) <= numbers_bytes + slack)});
-    print_row({"through the emulator, less the Excel arguments it builds",
+    print_row({"inline PlotVec completing a plot '-', through the emulator, less the Excel arguments it builds",
                mib(static_cast<double>(through)) + " − " + mib(excel_bytes), fixed(through_copies, 2),
                "≤ 1: " + verdict(static_cast<double>(through) - excel_bytes <= numbers_bytes + slack)});
     return 0;

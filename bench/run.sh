@@ -33,6 +33,8 @@ trap 'rm -f "$report"' EXIT
 failed=0
 for b in "${benches[@]}"; do
   echo "=== $b ${args[*]}" >&2
+  # The machines are shared: how loaded this one was as each program began.
+  echo "- load average before $b: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$report"
   if ! "$build/bench/$b" "${args[@]}" | tee -a "$report"; then
     echo "=== $b failed" >&2
     failed=1
