@@ -53,9 +53,12 @@ void ErrorOutput::take_line(std::string line) {
     tail_ += without_loaded_file_place(line, loaded_file_prefix_);
 }
 
-ErrorOutput::~ErrorOutput() {
+ErrorOutput::~ErrorOutput() { close(); }
+
+void ErrorOutput::close() {
     if (file_ != nullptr) {
         std::fclose(file_);
+        file_ = nullptr;
     }
 }
 

@@ -34,6 +34,9 @@ public:
 
     // Takes in what was appended since the last read.
     void read_new();
+    // Lets go of the file (Windows removes no folder that holds an open
+    // file); a later read opens it again.
+    void close();
 
     // Keeps the frame of marker once it is complete, until it is taken;
     // the frames of markers nobody waits for are dropped as they close.

@@ -100,6 +100,7 @@ GnuplotProcess::GnuplotProcess(bool keep)
 
 GnuplotProcess::~GnuplotProcess() {
     if (child_ && keep_) {
+        errors_.close();
         kept_gnuplots().push_back(KeptGnuplot{std::move(child_), folder_});
         return;
     }
@@ -109,6 +110,7 @@ GnuplotProcess::~GnuplotProcess() {
             child_->terminate();
         }
     }
+    errors_.close();
     remove_folder(folder_);
 }
 
