@@ -114,3 +114,37 @@ TEST(Window, InlineDataArrowsAndLabels) {
               (std::vector<double>{4, 1, 0, 0}));
     EXPECT_EQ(plot.get_value_string("GPVAL_TERM", "s"), "wxt");
 }
+
+// During `pause mouse` gnuplot reads nothing: queries give their no-answer
+// results at once instead of waiting, and answer again once a click has
+// ended the pause.
+TEST(Window, QueriesWaitForNoMousePause) {
+    if (std::getenv("DISPLAY") == nullptr || !run("command -v xdotool >/dev/null")) {
+        GTEST_SKIP() << "needs a display and xdotool (run under xvfb-run)";
+    }
+    PrivateTempFolder temp;
+    const std::string title = "korvel-pause-test-" + std::to_string(getpid());
+    Plot plot(false, 400, 300);
+    plot.command(("set terminal wxt 0 size 400,300 title '" + title + "'").c_str());
+    plot.command("plot x notitle");
+    const std::string window = find_window(title, temp.path());
+    ASSERT_FALSE(window.empty()) << "no gnuplot window appeared";
+    plot.command("k = 1");
+    ASSERT_EQ(plot.get_value_double("k"), 1);
+
+    plot.command("pause mouse button1");
+    plot.command("k = 2");
+    EXPECT_EQ(plot.input_state(), "in pause mouse");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(plot.get_value_double("k"), no_value_number);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 200 150 click 1");
+    double k = no_value_number;
+    for (int i = 0; i < 100 && k != 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        k = plot.get_value_double("k");
+    }
+    EXPECT_EQ(k, 2);
+    EXPECT_EQ(plot.input_state(), "");
+}
