@@ -91,7 +91,7 @@ void fuzz_handle(const std::string& handle) {
     try {
         const ResolvedHandle found = registry.resolve_handle(handle, "#Err: none: ");
         check(split && found.entry != nullptr && found.entry == registry.find_entry(key) && found.key == key);
-        check(found.entry->plot && found.entry->plot->get_FILE() != nullptr);
+        check(found.entry->plot && found.entry->core && found.entry->core->started());
     } catch (const std::string& error) {
         check(error.rfind("#Err: ", 0) == 0 && error.size() >= handle.size() &&
               error.compare(error.size() - handle.size(), handle.size(), handle) == 0);

@@ -69,8 +69,9 @@ foreach(stem IN LISTS korvel_stems)
   endif()
 endforeach()
 
-# The workbook runner's peek at a plot's messages, a plain C name.
-set(runner_entries korvel_peek_plot_messages)
+# The workbook runner's peek at a plot's messages and at where its gnuplot
+# reads, plain C names.
+set(runner_entries korvel_peek_plot_messages korvel_plot_input_state)
 foreach(name IN LISTS runner_entries)
   if(NOT name IN_LIST exports)
     string(APPEND failures "${name} is not exported under its plain name\n")

@@ -39,6 +39,7 @@ TEST_P(AddinTest, CommandStreamMatchesTheGoldenOneWithCrLf) {
 TEST_P(AddinTest, StartupSizeAndDataRowsCarryCrLf) {
     std::string h =
         call_text("PlotCreate", {Value::text("Plot"), Value::missing(), Value::number(640), Value::number(480)});
+    h = call_text("PlotCommand", {Value::text(h), Value::text("plot '-'")});
     h = call_text("PlotVec",
                   {Value::text(h), Value::missing(), Value::number_column({1, 2}), Value::number_column({10, 20.5})});
     unload();
@@ -59,6 +60,7 @@ TEST_P(AddinTest, DataRowsWriteSmallValuesAndGapsAsOnLinux) {
     }
     std::string h = call_text("PlotCreate");
     h = call_text("PlotCommand", {Value::text(h), Value::text("cd '" + scratch().folder() + "'")});
+    h = call_text("PlotCommand", {Value::text(h), Value::text("plot '-'")});
     const std::vector<Value> columns = {Value::number_column(c[0]), Value::number_column(c[1]), Value::column(holes)};
     for (const Value& file : {Value::missing(), Value::text("rows.dat")}) {
         std::vector<Value> args = {Value::text(h), file};
@@ -73,23 +75,22 @@ TEST_P(AddinTest, DataRowsWriteSmallValuesAndGapsAsOnLinux) {
 }
 
 // The temporary folder is a real Windows folder whose text also holds two
-// adjacent backslashes: the query line carries each of them doubled, and
-// the stand-in, reading the line as gnuplot would, finds the file.
-TEST_P(AddinTest, QueryLinesDoubleEveryBackslashOfTheTempFolder) {
+// adjacent backslashes: the file of inline data that a plot loads lies in
+// the plot's folder inside it, named in single quotes as it stands, and the
+// stand-in finds and reads it; the key-5 binding names the script the same way.
+TEST_P(AddinTest, InlineDataIsLoadedFromATempFolderWithBackslashes) {
     fs::create_directories(scratch().path() / "a" / "b");
     const std::string temp = scratch().folder() + "a\\\\b\\";
     set_text(korvel_win::set_path_temp_symbol, temp);
-    const std::string h = call_text("PlotCreate");
+    std::string h = call_text("PlotCreate");
     EXPECT_EQ(call_text("PlotCurrentDir", {Value::text(h)}), fs::current_path().string() + "\\");
+    h = call_text("PlotCommand", {Value::text(h), Value::text("plot '-' title 'loaded'")});
+    h = call_text("PlotVec", {Value::text(h), Value::missing(), Value::number_column({1.5, 2})});
+    EXPECT_EQ(h.rfind("Plot@", 0), 0u) << h;
     unload();
     const std::string log = standin().log();
-    // The exchange file lies in the plot's own folder, plot-XXXXXXXX.
-    const std::string print_line = "set print \"" + doubled_backslashes(temp + "plot-");
-    const std::size_t at = log.find(print_line);
-    ASSERT_NE(at, std::string::npos) << log;
-    const std::string file_name = "\\\\ravelin_temp.txt\"";
-    EXPECT_EQ(log.compare(at + print_line.size() + 8, file_name.size(), file_name), 0) << log;
-    EXPECT_NE(print_line.find("a\\\\\\\\b"), std::string::npos);
+    EXPECT_NE(log.find("plot '-' title 'loaded'\r\n1.500000 \r\n2.000000 \r\ne\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nload '"), std::string::npos) << log;  // the stand-in logs what it loaded instead
     EXPECT_NE(log.find("bind 5 load '" + temp + "mouse_keep_1.gnu'\r\n"), std::string::npos) << log;
     EXPECT_TRUE(korvel_win::only_crlf(log)) << log;
 }
