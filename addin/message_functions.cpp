@@ -27,32 +27,34 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotMessages(LPXLFOPER handle) {
     return KORVEL::worksheet_frame(KORVEL::plot_messages, handle);
 }
 
-// For the workbook runner: the messages of the plot a handle names, without
-// taking them from the workbook's own PlotMessages cells. The text lives
-// until the next call; null when the handle names no plot.
-extern "C" KORVEL_API const char* korvel_peek_plot_messages(const char* handle) {
-    static std::string text;
+namespace {
+
+// What read gives for the session that handle names, kept in text until the
+// next call; null when the handle names no plot. Never throws: the runner
+// calls from outside any worksheet function.
+const char* runner_text(const char* handle, std::string& text, std::string (KORVEL::PlotCore::*read)()) {
     try {
         const KORVEL::ResolvedHandle target =
             KORVEL::plot_registry().resolve_handle(handle != nullptr ? handle : "", "");
-        text = target.entry->core->peek_messages();
+        text = (*target.entry->core.*read)();
         return text.c_str();
     } catch (...) {
         return nullptr;
     }
 }
 
+}  // namespace
+
+// For the workbook runner: the messages of the plot a handle names, without
+// taking them from the workbook's own PlotMessages cells.
+extern "C" KORVEL_API const char* korvel_peek_plot_messages(const char* handle) {
+    static std::string text;
+    return runner_text(handle, text, &KORVEL::PlotCore::peek_messages);
+}
+
 // For the workbook runner: why Korvel's own lines cannot go to the plot a
 // handle names now (empty when they can), as Plot::input_state() says it.
-// The text lives until the next call; null when the handle names no plot.
 extern "C" KORVEL_API const char* korvel_plot_input_state(const char* handle) {
     static std::string text;
-    try {
-        const KORVEL::ResolvedHandle target =
-            KORVEL::plot_registry().resolve_handle(handle != nullptr ? handle : "", "");
-        text = target.entry->core->input_state();
-        return text.c_str();
-    } catch (...) {
-        return nullptr;
-    }
+    return runner_text(handle, text, &KORVEL::PlotCore::input_state);
 }
