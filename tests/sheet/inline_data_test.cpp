@@ -295,7 +295,9 @@ TEST_F(InlineData, CommandsOtherThanPlotThatReadInlineDataGetTheirRowsWhole) {
         // What gnuplot printed is what the workbook's PlotMessages shows,
         // and nothing else.
         EXPECT_EQ(shown[0].back(), said);
-        if (c.what == std::string("stats")) EXPECT_EQ(said, "records 4\n");
+        if (c.what == std::string("stats")) {
+            EXPECT_EQ(said, "records 4\n");
+        }
         if (c.table) {
             ASSERT_FALSE(classic_table.empty());
             EXPECT_EQ(read_file(path("points.txt")), classic_table);

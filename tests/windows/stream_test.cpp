@@ -11,19 +11,6 @@ using korvel_win::crlf;
 using korvel_win::golden;
 using xlhost::Value;
 
-namespace {
-
-std::string doubled_backslashes(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        out += c;
-        if (c == '\\') out += '\\';
-    }
-    return out;
-}
-
-}  // namespace
-
 TEST_P(AddinTest, CommandStreamMatchesTheGoldenOneWithCrLf) {
     // The folder text of the golden files: every character that needs care
     // in gnuplot quoting.
