@@ -43,16 +43,17 @@ std::string plot_vec(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& fil
                      const xlkit::XlfOper& vec5, const xlkit::XlfOper& vec6) {
     const std::string handle = required_text(handle_arg, no_handle_error);
     const std::string file = text_or(file_arg, "");
-    const std::vector<double> v1 = column_or_empty(vec1);
-    const std::vector<double> v2 = column_or_empty(vec2);
-    const std::vector<double> v3 = column_or_empty(vec3);
-    const std::vector<double> v4 = column_or_empty(vec4);
-    const std::vector<double> v5 = column_or_empty(vec5);
-    const std::vector<double> v6 = column_or_empty(vec6);
+    std::vector<double> v1 = column_or_empty(vec1);
+    std::vector<double> v2 = column_or_empty(vec2);
+    std::vector<double> v3 = column_or_empty(vec3);
+    std::vector<double> v4 = column_or_empty(vec4);
+    std::vector<double> v5 = column_or_empty(vec5);
+    std::vector<double> v6 = column_or_empty(vec6);
     return with_plot(handle, handle_not_found_error, [&](PlotCore& plot, const ResolvedHandle& target) {
         // The calling cell names the block's caller, so that a recalculation
         // of this cell alone redraws the plot it filled.
-        const std::vector<double>* const columns[column_limit] = {&v1, &v2, &v3, &v4, &v5, &v6};
+        // The session may keep the columns for a redraw: it takes them.
+        std::vector<double>* const columns[column_limit] = {&v1, &v2, &v3, &v4, &v5, &v6};
         send_vectors(plot, file.c_str(), columns, file.empty() ? BlockCaller(caller_cell()) : BlockCaller());
         return next_handle_of(target);
     });

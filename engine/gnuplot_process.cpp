@@ -137,11 +137,19 @@ bool GnuplotProcess::flush_stalled() {
     std::string kept;
     kept.swap(stalled_);
     const bool all = write_or_keep(kept.data(), kept.size());
-    if (!all) {
-        last_send_stalled_ = true;
-        stalled_in_call_ = true;
-    }
+    last_send_stalled_ = !all;
+    stalled_in_call_ = stalled_in_call_ || !all;
     return all;
+}
+
+void GnuplotProcess::send_after(const char* data, std::size_t size) {
+    if (!last_send_stalled_ || stalled_.empty()) {
+        send(data, size);
+        return;
+    }
+    stalled_.append(data, size);
+    stalled_in_call_ = true;
+    end_past_stalled_limit();
 }
 
 void GnuplotProcess::send(const char* data, std::size_t size) {
@@ -158,6 +166,10 @@ void GnuplotProcess::send(const char* data, std::size_t size) {
         last_send_stalled_ = !write_or_keep(data, size);
     }
     stalled_in_call_ = stalled_in_call_ || last_send_stalled_;
+    end_past_stalled_limit();
+}
+
+void GnuplotProcess::end_past_stalled_limit() {
     if (stalled_.size() > stalled_limit) {
         // Holding more would let a gnuplot that never reads take the host's memory.
         stalled_.clear();

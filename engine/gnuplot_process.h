@@ -47,6 +47,10 @@ public:
     void send(const char* data, std::size_t size);
     // Writes the kept bytes of a stalled send; true when none are left.
     bool flush_stalled();
+    // Right after a send that stalled, in the same stream of writes: keeps
+    // the bytes behind the others without trying the pipe again, so that
+    // the rest of a large block costs no look at the pipe per piece.
+    void send_after(const char* data, std::size_t size);
     // How many bytes a stalled send keeps for gnuplot.
     std::size_t stalled_bytes() const { return stalled_.size(); }
     static constexpr std::size_t stalled_limit = 64u << 20;
@@ -80,6 +84,8 @@ public:
 private:
     // Writes data, keeping what the pipe does not take; false on a stall.
     bool write_or_keep(const char* data, std::size_t size);
+    // Ends a gnuplot that left more than stalled_limit bytes unread.
+    void end_past_stalled_limit();
 
     bool keep_;
     std::string folder_;

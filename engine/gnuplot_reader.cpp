@@ -1,6 +1,8 @@
 #include "engine/gnuplot_reader.h"
 
+#include <cctype>
 #include <cmath>
+#include <initializer_list>
 #include <deque>
 #include <map>
 #include <utility>
@@ -726,6 +728,44 @@ bool holds_macro(const Tokens& tokens) {
 // Rounds of questions before the model gives up on a count.
 constexpr int query_rounds = 4;
 
+// Whether word is a start of any of the names (gnuplot takes commands and
+// options by their starts; taking every start is on the safe side).
+bool starts_any(const std::string& word, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (!word.empty() && std::string(name).compare(0, word.size(), word) == 0) return true;
+    }
+    return false;
+}
+
+// The next word of text from at on, blanks skipped; at moves past it.
+std::string next_word(const std::string& text, std::size_t& at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    const std::size_t from = at;
+    while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_')) ++at;
+    return text.substr(from, at - from);
+}
+
+// Whether the command plainly changes nothing the model follows: one
+// statement whose command is none of those that read input, move gnuplot
+// or change its terminal, output or print target. Most lines are such (set
+// grid, set xrange [0:1], x = 2), and telling them apart by their first
+// words costs far less than reading them whole.
+bool plainly_changes_nothing(const std::string& text) {
+    if (text.find_first_of(";{}@$\\\n") != std::string::npos) return false;
+    std::size_t at = 0;
+    const std::string first = next_word(text, at);
+    if (first.empty()) return text.find_first_not_of(" \t") == std::string::npos;
+    if (starts_any(first, {"plot", "splot", "replot", "fit", "stats", "cd", "pause", "reset", "if", "else", "do",
+                           "while", "eval", "load", "call", "exit", "quit", "refresh"})) {
+        return false;
+    }
+    if (starts_any(first, {"set", "unset"})) {
+        const std::string option = next_word(text, at);
+        return !option.empty() && !starts_any(option, {"terminal", "output", "print", "multiplot", "table"});
+    }
+    return true;
+}
+
 }  // namespace
 
 void GnuplotReader::State::settle() {
@@ -737,6 +777,10 @@ void GnuplotReader::State::settle() {
 }
 
 void GnuplotReader::State::run(const std::string& text, const IntegerQuery& query) {
+    if (plainly_changes_nothing(text)) {
+        changed_folder = false;
+        return;
+    }
     const Tokens tokens = gnuplot_tokens(text);
     changed_folder = holds_cd(tokens);
     // A macro can make the line anything: what it reads is the caller's to feed.

@@ -229,6 +229,7 @@ private:
 
 Tokens gnuplot_tokens(const std::string& text) {
     Tokens tokens;
+    tokens.reserve(text.size() / 4 + 4);
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -268,6 +269,9 @@ Tokens gnuplot_tokens(const std::string& text) {
 }
 
 int gnuplot_brace_balance(const std::string& text) {
+    if (text.find_first_of("{}") == std::string::npos) {
+        return 0;  // the usual line, without reading it into tokens
+    }
     int balance = 0;
     for (const Token& token : gnuplot_tokens(text)) {
         if (is_punct(token, "{")) ++balance;

@@ -1,34 +1,40 @@
 #include "engine/inline_plot.h"
 
-#include "engine/plot_vectors.h"
-
 namespace KORVEL {
 
-std::string block_text(const std::vector<double>* const* columns, std::size_t column_count, std::size_t rows) {
-    std::string text;
-    text.reserve(rows * column_count * 10 + 2);
-    const RowSink append = [](void* to, const char* data, std::size_t size) {
-        static_cast<std::string*>(to)->append(data, size);
-    };
-    write_rows(append, &text, columns, column_count, rows);
-    text += "e\n";
-    return text;
+BlockColumns BlockView::keep() const {
+    BlockColumns kept;
+    kept.reserve(count);
+    for (std::size_t c = 0; c < count; ++c) {
+        kept.push_back(movable != nullptr ? std::move(*movable[c]) : *columns[c]);
+    }
+    return kept;
 }
 
-std::string inline_plot_text(const InlinePlot& plot, const std::string& before, const std::string& after) {
-    std::size_t size = before.size() + plot.lines.size() + after.size();
-    for (const std::string& block : plot.blocks) {
-        size += block.size();
+KeptBlock::KeptBlock(const BlockColumns& columns) {
+    pointers_.reserve(columns.size());
+    for (const std::vector<double>& column : columns) {
+        pointers_.push_back(&column);
     }
-    std::string text;
-    text.reserve(size);
-    text += before;
-    text += plot.lines;
-    for (const std::string& block : plot.blocks) {
-        text += block;
+}
+
+void write_block(RowSink sink, void* context, const BlockView& block) {
+    if (block.count > 0) {
+        write_rows(sink, context, block.columns, block.count, block.rows());
     }
-    text += after;
-    return text;
+    sink(context, "e\n", 2);
+}
+
+void write_inline_plot(RowSink sink, void* context, const InlinePlot& plot, const std::string& before,
+                       const std::string& after) {
+    const std::string head = before + plot.lines;
+    sink(context, head.data(), head.size());
+    for (const BlockColumns& block : plot.blocks) {
+        write_block(sink, context, KeptBlock(block).view());
+    }
+    if (!after.empty()) {
+        sink(context, after.data(), after.size());
+    }
 }
 
 }  // namespace KORVEL

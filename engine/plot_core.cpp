@@ -23,14 +23,23 @@ void remove_file(const std::string& path) {
     std::filesystem::remove(std::filesystem::path(path), ignored);
 }
 
-// Writes text into a fresh private file; false when it could not be written whole.
-bool write_private_file(const std::string& path, const std::string& text) {
+// Writes the plot into a fresh private file; false when it could not be written whole.
+bool write_private_file(const std::string& path, const InlinePlot& plot, const std::string& before,
+                        const std::string& after) {
     std::FILE* file = platform::private_file_create(path);
     if (file == nullptr) {
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const RowSink to_file = [](void* out, const char* data, std::size_t size) {
+        std::fwrite(data, 1, size, static_cast<std::FILE*>(out));
+    };
+    write_inline_plot(to_file, file, plot, before, after);
+    const bool written = std::ferror(file) == 0;
     return std::fclose(file) == 0 && written;
+}
+
+void to_process(void* process, const char* data, std::size_t size) {
+    static_cast<GnuplotProcess*>(process)->send_after(data, size);
 }
 
 }  // namespace
@@ -157,10 +166,22 @@ void PlotCore::after_sending(bool changes_folder) {
     }
 }
 
+// Each stream tries the pipe first, what a stall kept going first; once a
+// piece of it stalls, the rest queues behind without trying again.
+void PlotCore::stream(const BlockView& block) {
+    process_.flush_stalled();
+    write_block(to_process, &process_, block);
+}
+
+void PlotCore::stream(const InlinePlot& plot) {
+    process_.flush_stalled();
+    write_inline_plot(to_process, &process_, plot, std::string(), std::string());
+}
+
 void PlotCore::release_filling() {
     InlinePlot plot = std::move(*filling_);
     filling_.reset();
-    send_now(inline_plot_text(plot, std::string(), std::string()));
+    stream(plot);
     const bool changes_folder = held_changes_folder_;
     held_changes_folder_ = false;
     after_sending(changes_folder);
@@ -184,31 +205,29 @@ std::FILE* PlotCore::input_stream() {
 }
 
 void PlotCore::load_plot(const InlinePlot& plot, const std::string& before, const std::string& after) {
-    const std::string text = inline_plot_text(plot, before, after);
     const std::string path = process_.folder().empty()
                                  ? std::string()
                                  : process_.folder() + "inline-" + std::to_string(++load_serial_) + ".gnu";
     // Each load has a file of its own, never rewritten: gnuplot may still be
     // reading an earlier one. Without a file, the same lines go down the pipe.
-    if (path.empty() || !write_private_file(path, text)) {
+    if (path.empty() || !write_private_file(path, plot, before, after)) {
         if (!path.empty()) {
             remove_file(path);
         }
-        send_now(text);
+        process_.flush_stalled();
+        write_inline_plot(to_process, &process_, plot, before, after);
         return;
     }
     loaded_files_.push_back(path);
     send_now("load " + gnuplot_string_literal(path) + "\n");
 }
 
-void PlotCore::send_block(const std::vector<double>* const* columns, std::size_t column_count, std::size_t rows,
-                          const BlockCaller& caller) {
+void PlotCore::send_block(const BlockView& block, const BlockCaller& caller) {
     if (!process_.started()) {
         return;
     }
-    std::string block = block_text(columns, column_count, rows);
     if (filling_) {
-        filling_->blocks.push_back(std::move(block));
+        filling_->blocks.push_back(block.keep());
         filling_->callers.push_back(caller);
         reader_.take_block();
         if (filling_->blocks.size() < filling_->expected) {
@@ -231,13 +250,19 @@ void PlotCore::send_block(const std::vector<double>* const* columns, std::size_t
     if (!held_lines_.empty()) {
         // Rows inside an unfinished unit are lines of it, as down the pipe.
         send_held_lines();
-        reader_.take_text(block.substr(0, block.size() - 1));
-        send_now(block);
+        std::string rows;
+        const RowSink to_text = [](void* text, const char* data, std::size_t size) {
+            static_cast<std::string*>(text)->append(data, size);
+        };
+        write_block(to_text, &rows, block);
+        rows.pop_back();
+        reader_.take_text(rows);
+        stream(block);
         return;
     }
     if (classic_ || !reader_.at_boundary()) {
         reader_.take_block();
-        send_now(block);
+        stream(block);
         return;
     }
     // No block is expected: a recalculation of this caller's data redraws
@@ -247,19 +272,19 @@ void PlotCore::send_block(const std::vector<double>* const* columns, std::size_t
         if (found == filled_by_.end()) {
             throw std::string(no_inline_plot_error);
         }
-        redraw(found->second.first, found->second.second, std::move(block));
+        redraw(found->second.first, found->second.second, block.keep());
         return;
     }
     if (last_inline_ && last_inline_->expected == 1) {
-        redraw(last_inline_, 0, std::move(block));
+        redraw(last_inline_, 0, block.keep());
         return;
     }
     // The rows and "e" go down the pipe, as they always did.
     reader_.take_block();
-    send_now(block);
+    stream(block);
 }
 
-void PlotCore::redraw(const std::shared_ptr<InlinePlot>& plot, std::size_t index, std::string block) {
+void PlotCore::redraw(const std::shared_ptr<InlinePlot>& plot, std::size_t index, BlockColumns block) {
     plot->blocks[index] = std::move(block);
     // A redraw inside a multiplot would add a panel, not replace one.
     if (reader_.in_multiplot()) {

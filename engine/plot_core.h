@@ -67,8 +67,7 @@ public:
     std::vector<double> query_numbers(const std::vector<const char*>& names);
 
     // One block of inline data: the columns' rows and "e".
-    void send_block(const std::vector<double>* const* columns, std::size_t column_count, std::size_t rows,
-                    const BlockCaller& caller);
+    void send_block(const BlockView& block, const BlockCaller& caller);
 
     // gnuplot's messages since the last take, after one round trip when it
     // can be made.
@@ -98,7 +97,10 @@ private:
     // Writes the plot into a fresh private file and sends its `load`.
     void load_plot(const InlinePlot& plot, const std::string& before, const std::string& after);
     // Sends the plot that caller filled again, its block replaced.
-    void redraw(const std::shared_ptr<InlinePlot>& plot, std::size_t index, std::string block);
+    void redraw(const std::shared_ptr<InlinePlot>& plot, std::size_t index, BlockColumns block);
+    // Rows and other text straight down the pipe, in large writes.
+    void stream(const BlockView& block);
+    void stream(const InlinePlot& plot);
     // After held lines went to gnuplot: follows a `pause mouse` or `cd` in them.
     void after_sending(bool changes_folder);
 

@@ -47,14 +47,28 @@ void write_vectors_file(PlotCore& core, const std::string& file, const std::vect
     }
 }
 
-void send_vectors(PlotCore& core, const char* file, const std::vector<double>* const* columns,
-                  const BlockCaller& caller) {
+namespace {
+
+void send(PlotCore& core, const char* file, const std::vector<double>* const* columns,
+          std::vector<double>* const* movable, const BlockCaller& caller) {
     if (file != nullptr && *file != '\0') {
         write_vectors_file(core, file, columns);
         return;
     }
-    const std::size_t written = checked_column_count(columns);
-    core.send_block(columns, written, columns[0]->size(), caller);
+    core.send_block(BlockView{columns, checked_column_count(columns), movable}, caller);
+}
+
+}  // namespace
+
+void send_vectors(PlotCore& core, const char* file, const std::vector<double>* const* columns,
+                  const BlockCaller& caller) {
+    send(core, file, columns, nullptr, caller);
+}
+
+void send_vectors(PlotCore& core, const char* file, std::vector<double>* const* columns, const BlockCaller& caller) {
+    const std::vector<double>* const readable[column_limit] = {columns[0], columns[1], columns[2],
+                                                               columns[3], columns[4], columns[5]};
+    send(core, file, readable, columns, caller);
 }
 
 Plot& Plot::plot_Vectors(const char* file, const std::vector<double>& vec1, const std::vector<double>& vec2,

@@ -21,8 +21,12 @@ std::size_t checked_column_count(const std::vector<double>* const* columns);
 
 // The six columns to gnuplot for a caller (nothing: a linking program):
 // with a file name, as rows of that file in gnuplot's folder; otherwise as
-// one block of inline data. Throws the texts of plot_Vectors.
+// one block of inline data. Throws the texts of plot_Vectors. The first
+// form copies a block the session keeps; the second lets it take the
+// columns, which the caller does not use again.
 void send_vectors(PlotCore& core, const char* file, const std::vector<double>* const* columns,
+                  const std::optional<std::string>& caller);
+void send_vectors(PlotCore& core, const char* file, std::vector<double>* const* columns,
                   const std::optional<std::string>& caller);
 
 }  // namespace KORVEL
