@@ -96,8 +96,8 @@ TEST_P(AddinTest, AnEndedGnuplotIsReportedAndItsCellStartsAFreshOne) {
 }
 
 // A program that never reads: the write that fills the pipe gives up after
-// the write bound, the next one after a short look, and the host lives on; unloading
-// ends the stuck program after the close bound.
+// the write bound, the next one after a short look, and the host lives on;
+// unloading ends the stuck program after the close bound.
 TEST_P(AddinTest, AGnuplotThatNeverReadsMakesTheWritesGiveUp) {
     EnvironmentVariable never("KORVEL_STANDIN_READ_LIMIT", "0");
     auto set_limits = reinterpret_cast<korvel_win::SetTimeLimits>(host().symbol(korvel_win::set_time_limits_symbol));
@@ -105,13 +105,16 @@ TEST_P(AddinTest, AGnuplotThatNeverReadsMakesTheWritesGiveUp) {
     set_limits(1, 0.5, 1);
     const std::string h = call_text("PlotCreate");
     ASSERT_EQ(h.rfind("Plot@", 0), 0u) << h;
-    // Lines as long as a cell holds, until they fill the pipe.
-    const std::string long_line = "# " + std::string(v12() ? 30000 : 250, 'x');
-    std::string shown;
-    for (int i = 0; i < 1000 && shown != "#Err: gnuplot does not read its input"; ++i) {
-        shown = call_text("PlotCommand", {Value::text(h), Value::text(long_line)});
-    }
-    EXPECT_EQ(shown, "#Err: gnuplot does not read its input");
+    // A plot '-' of two blocks holds the first; the line after it sends the
+    // command and that block down the pipe, far more than the pipe holds.
+    std::vector<double> xs(60000);  // within version 4's 65535 rows
+    for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = 0.5 + static_cast<double>(i);
+    std::string next = call_text("PlotCommand", {Value::text(h), Value::text("plot '-', '-'")});
+    next =
+        call_text("PlotVec", {Value::text(next), Value::missing(), Value::number_column(xs), Value::number_column(xs)});
+    EXPECT_EQ(next.rfind("Plot@", 0), 0u) << next;
+    EXPECT_EQ(call_text("PlotCommand", {Value::text(h), Value::text("set grid")}),
+              "#Err: gnuplot does not read its input");
     EXPECT_EQ(call_text("PlotCommand", {Value::text(h), Value::text("set grid")}),
               "#Err: gnuplot does not read its input");
     unload();
