@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <deque>
 #include <map>
@@ -728,21 +729,38 @@ bool holds_macro(const Tokens& tokens) {
 // Rounds of questions before the model gives up on a count.
 constexpr int query_rounds = 4;
 
-// Whether word is a start of any of the names (gnuplot takes commands and
-// options by their starts; taking every start is on the safe side).
-bool starts_any(const std::string& word, std::initializer_list<const char*> names) {
+// Whether the word text[from, to) is a start of any of the names (gnuplot
+// takes commands and options by their starts; taking every start is on the
+// safe side).
+bool starts_any(const std::string& text, std::size_t from, std::size_t to, std::initializer_list<const char*> names) {
+    const std::size_t length = to - from;
     for (const char* name : names) {
-        if (!word.empty() && std::string(name).compare(0, word.size(), word) == 0) return true;
+        std::size_t i = 0;
+        while (i < length && name[i] == text[from + i]) ++i;  // a name's end never equals a word character
+        if (length > 0 && i == length) return true;
     }
     return false;
 }
 
-// The next word of text from at on, blanks skipped; at moves past it.
-std::string next_word(const std::string& text, std::size_t& at) {
+// The characters after which a line may be more than one plain statement:
+// statements, blocks, macros, datablocks, continuations, several lines.
+struct SpecialCharacters {
+    bool is[256] = {};
+    SpecialCharacters() {
+        for (const unsigned char c : std::string(";{}@$\\\n\r")) is[c] = true;
+    }
+};
+const SpecialCharacters special_characters;
+
+// The next word of text from at on, blanks skipped: [from, at) afterwards.
+std::size_t next_word(const std::string& text, std::size_t& at) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
     const std::size_t from = at;
-    while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_')) ++at;
-    return text.substr(from, at - from);
+    const auto word_character = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    while (at < text.size() && word_character(text[at])) ++at;
+    return from;
 }
 
 // Whether the command plainly changes nothing the model follows: one
@@ -751,17 +769,20 @@ std::string next_word(const std::string& text, std::size_t& at) {
 // grid, set xrange [0:1], x = 2), and telling them apart by their first
 // words costs far less than reading them whole.
 bool plainly_changes_nothing(const std::string& text) {
-    if (text.find_first_of(";{}@$\\\n") != std::string::npos) return false;
+    for (const char c : text) {
+        if (special_characters.is[static_cast<unsigned char>(c)]) return false;
+    }
     std::size_t at = 0;
-    const std::string first = next_word(text, at);
-    if (first.empty()) return text.find_first_not_of(" \t") == std::string::npos;
-    if (starts_any(first, {"plot", "splot", "replot", "fit", "stats", "cd", "pause", "reset", "if", "else", "do",
-                           "while", "eval", "load", "call", "exit", "quit", "refresh"})) {
+    const std::size_t first = next_word(text, at);
+    if (first == at) return text.find_first_not_of(" \t") == std::string::npos;
+    if (starts_any(text, first, at,
+                   {"plot", "splot", "replot", "fit", "stats", "cd", "pause", "reset", "if", "else", "do", "while",
+                    "eval", "load", "call", "exit", "quit", "refresh"})) {
         return false;
     }
-    if (starts_any(first, {"set", "unset"})) {
-        const std::string option = next_word(text, at);
-        return !option.empty() && !starts_any(option, {"terminal", "output", "print", "multiplot", "table"});
+    if (starts_any(text, first, at, {"set", "unset"})) {
+        const std::size_t option = next_word(text, at);
+        return option != at && !starts_any(text, option, at, {"terminal", "output", "print", "multiplot", "table"});
     }
     return true;
 }
@@ -777,10 +798,6 @@ void GnuplotReader::State::settle() {
 }
 
 void GnuplotReader::State::run(const std::string& text, const IntegerQuery& query) {
-    if (plainly_changes_nothing(text)) {
-        changed_folder = false;
-        return;
-    }
     const Tokens tokens = gnuplot_tokens(text);
     changed_folder = holds_cd(tokens);
     // A macro can make the line anything: what it reads is the caller's to feed.
@@ -821,9 +838,14 @@ GnuplotReader& GnuplotReader::operator=(const GnuplotReader& other) {
 }
 
 void GnuplotReader::take_line(const std::string& raw, const IntegerQuery& query) {
+    State& s = *state_;
+    // The usual line, told apart by its first words and nothing copied.
+    if (s.pending.empty() && s.unit.empty() && plainly_changes_nothing(raw)) {
+        s.changed_folder = false;
+        return;
+    }
     std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    State& s = *state_;
     s.changed_folder = false;
     if (!s.pending.empty()) {
         Read& front = s.pending.front();

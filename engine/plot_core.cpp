@@ -95,6 +95,10 @@ void PlotCore::send_now(const std::string& text) {
 }
 
 void PlotCore::command(const std::string& text) {
+    if (text.find('\n') == std::string::npos) {
+        take_line(text);  // the usual command: one line
+        return;
+    }
     std::size_t from = 0;
     for (;;) {
         const std::size_t end = text.find('\n', from);
@@ -126,10 +130,27 @@ void PlotCore::take_line(const std::string& line) {
     // gnuplot runs nothing of a unit before it is whole, so holding the
     // unit's lines changes nothing it does, and Korvel's own lines can still
     // go before them.
+    reader_.take_line(line, integer_query());
+    const bool changes_folder = reader_.last_line_changed_folder();
+    const ReaderPlace place = reader_.place();
+    const bool unfinished = place == ReaderPlace::inline_data || place == ReaderPlace::datablock ||
+                            place == ReaderPlace::brace_block || place == ReaderPlace::continued;
+    if (!holding && !unfinished) {
+        // The usual line leaves gnuplot at a command: it goes at once, in
+        // one write, through a buffer that is kept from line to line.
+        line_buffer_.assign(line);
+        line_buffer_ += '\n';
+        send_now(line_buffer_);
+        after_sending(changes_folder);
+        return;
+    }
     held_lines_ += line;
     held_lines_ += '\n';
-    reader_.take_line(line, integer_query());
-    held_changes_folder_ = held_changes_folder_ || reader_.last_line_changed_folder();
+    held_changes_folder_ = held_changes_folder_ || changes_folder;
+    hold_or_send();
+}
+
+void PlotCore::hold_or_send() {
     switch (reader_.place()) {
         case ReaderPlace::inline_data:
             filling_ = InlinePlot{std::move(held_lines_), {}, {}, static_cast<std::size_t>(reader_.blocks_expected())};
@@ -442,8 +463,11 @@ std::vector<std::optional<long long>> PlotCore::ask_integers(const std::vector<s
     return values;
 }
 
-IntegerQuery PlotCore::integer_query() {
-    return [this](const std::vector<std::string>& expressions) { return ask_integers(expressions); };
+const IntegerQuery& PlotCore::integer_query() {
+    if (!integer_query_) {
+        integer_query_ = [this](const std::vector<std::string>& expressions) { return ask_integers(expressions); };
+    }
+    return integer_query_;
 }
 
 void PlotCore::round_trip() {

@@ -85,6 +85,9 @@ public:
 
 private:
     void take_line(const std::string& line);
+    // With held lines taken: keeps holding while the unit is unfinished,
+    // waits for blocks when it reads inline data, and sends it otherwise.
+    void hold_or_send();
     // Sends text down the pipe at once.
     void send_now(const std::string& text);
     // Sends the lines held for an unfinished unit and forgets them.
@@ -113,7 +116,7 @@ private:
     void round_trip();
     void read_folder();
     std::vector<std::optional<long long>> ask_integers(const std::vector<std::string>& expressions);
-    IntegerQuery integer_query();
+    const IntegerQuery& integer_query();
 
     GnuplotProcess process_;
     GnuplotReader reader_;
@@ -129,7 +132,9 @@ private:
     unsigned long load_serial_ = 0;
     std::string folder_;
     bool folder_stale_ = true;
-    std::string resume_marker_;  // printed once a `pause mouse` has ended
+    std::string resume_marker_;   // printed once a `pause mouse` has ended
+    IntegerQuery integer_query_;  // made once: asks gnuplot through this session
+    std::string line_buffer_;     // a line and its line feed, on their way
 };
 
 }  // namespace KORVEL
