@@ -8,9 +8,10 @@ cd "$korvel_root"
 export KORVEL_JOBS=${KORVEL_JOBS:-$(nproc)}
 
 # Runs a command with a virtual X display of its own (gnuplot's wxt windows
-# need one): one server for the whole command, however many tests it runs.
+# need one): one server for the whole command, however many tests it runs,
+# with room for the many gnuplots that parallel tests keep open at once.
 with_display() {
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -maxclients 512" "$@"
 }
 
 # korvel_configure PRESET [CMAKE ARGUMENT ...]: configures build/PRESET (every
