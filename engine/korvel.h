@@ -83,7 +83,8 @@ public:
     // What gnuplot wrote to its error output since the previous call: its
     // errors and warnings, and what print writes while no set print is
     // active. First makes one round trip, so that every command sent before
-    // has been carried out. What Korvel's own query lines cause is left out.
+    // has been carried out. What Korvel's own query lines cause is left out,
+    // and an error in a held inline plot reads "line 0:" as down the pipe.
     std::string messages();
     // The same, without taking them: the next messages() still returns them.
     std::string peek_messages();
@@ -95,6 +96,10 @@ public:
     // Value queries: each returns as soon as gnuplot has answered every
     // name (or has ended, or after the answer bound of set_time_limits).
     // Numbers come back exactly; a text keeps every character of the value.
+    // gnuplot answers on its error output, so a `set print` stays as it is.
+    // While gnuplot reads inline data that the caller writes itself, or
+    // waits in `pause mouse`, they give their no-answer results at once
+    // (input_state() says why); after `pause -1` a newline ends the pause.
     std::vector<std::string> get_value_string(const std::vector<const char*>& names, const char* format);
     std::string get_value_string(const char* name, const char* format);
     std::vector<double> get_value_double(const std::vector<const char*>& names);
