@@ -29,6 +29,7 @@
 
 #include "book.h"
 #include "drawn_signal.h"
+#include "data_columns.h"
 #include "harness.h"
 
 using namespace korvel_bench;
@@ -69,11 +70,6 @@ private:
     std::vector<xlhost::Value> vec_args_;
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,11 +82,9 @@ int main(int argc, char** argv) {
     KORVEL::set_path_temp(dir.folder());
     Workbook book(benchmark_book());
 
-    std::vector<double> xs(rows), ys(rows);
-    for (std::size_t i = 0; i < rows; ++i) {
-        xs[i] = static_cast<double>(i) / static_cast<double>(rows);
-        ys[i] = std::sin(40.0 * xs[i]) * std::exp(-xs[i]) + 0.001 * static_cast<double>(i % 97);
-    }
+    const Wave wave = damped_wave(rows);
+    const std::vector<double>& xs = wave.xs;
+    const std::vector<double>& ys = wave.ys;
     Session gnuplot(book, dir, xs, ys);
     const std::string picture = (dir.path() / "dots.png").string();
 
@@ -120,7 +114,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gnuplot drew no picture into %s\n", picture.c_str());
         return 1;
     }
-    const double s = median(share);
+    const double s = median_of(share);
     print_header("B2 end to end: PlotVec of " + std::to_string(rows) +
                      " rows × 2 columns into gnuplot, plot '-' with dots on pngcairo (target: Korvel ≤ 10%)",
                  {"measure", "share of the whole time", "target"});
@@ -128,7 +122,8 @@ int main(int argc, char** argv) {
         {"Korvel's CPU time (add-in + plot_Vectors + private file + writes), with the emulator's conversion of the "
          "cells",
          fixed(100 * s, 1) + "%", "≤ 10%: " + verdict(s <= 0.10)});
-    print_row({"wall time until the PlotVec call returned", fixed(100 * median(call_share), 1) + "%", "-"});
-    print_row({"whole: calls until gnuplot closed the picture (" + fixed(median(total), 2) + " s here)", "100%", "-"});
+    print_row({"wall time until the PlotVec call returned", fixed(100 * median_of(call_share), 1) + "%", "-"});
+    print_row(
+        {"whole: calls until gnuplot closed the picture (" + fixed(median_of(total), 2) + " s here)", "100%", "-"});
     return 0;
 }

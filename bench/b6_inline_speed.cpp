@@ -30,6 +30,7 @@
 
 #include "book.h"
 #include "drawn_signal.h"
+#include "data_columns.h"
 #include "harness.h"
 
 using namespace korvel_bench;
@@ -83,11 +84,6 @@ Sample timed(const Calls& calls, const Command& command, const DrawnSignal& draw
     return s;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -106,11 +102,9 @@ int main(int argc, char** argv) {
     KORVEL::set_path_temp(dir.folder());
     Workbook book(benchmark_book());
 
-    std::vector<double> xs(rows), ys(rows);
-    for (std::size_t i = 0; i < rows; ++i) {
-        xs[i] = static_cast<double>(i) / static_cast<double>(rows);
-        ys[i] = std::sin(40.0 * xs[i]) * std::exp(-xs[i]) + 0.001 * static_cast<double>(i % 97);
-    }
+    const Wave wave = damped_wave(rows);
+    const std::vector<double>& xs = wave.xs;
+    const std::vector<double>& ys = wave.ys;
     const std::vector<double> none;
     auto picture = [&](const char* name) { return (dir.path() / name).string(); };
 
@@ -191,8 +185,8 @@ int main(int argc, char** argv) {
             w.push_back(s.whole);
             c.push_back(s.cpu);
         }
-        whole[i] = median(w);
-        cpu[i] = median(c);
+        whole[i] = median_of(w);
+        cpu[i] = median_of(c);
     }
     const double ratio = whole[0] / whole[1];
     print_header("B6 inline data at file speed: " + std::to_string(rows) +

@@ -1,5 +1,6 @@
 #include "data_columns.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -41,6 +42,20 @@ std::string printf_block(const Columns& columns) {
     }
     block += "e\n";
     return block;
+}
+
+Wave damped_wave(std::size_t rows) {
+    Wave wave{std::vector<double>(rows), std::vector<double>(rows)};
+    for (std::size_t i = 0; i < rows; ++i) {
+        wave.xs[i] = static_cast<double>(i) / static_cast<double>(rows);
+        wave.ys[i] = std::sin(40.0 * wave.xs[i]) * std::exp(-wave.xs[i]) + 0.001 * static_cast<double>(i % 97);
+    }
+    return wave;
+}
+
+double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 }  // namespace korvel_bench

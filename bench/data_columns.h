@@ -25,6 +25,16 @@ enum class Spread { ordinary, si_units };
 // Random columns, reproducible from the seed.
 Columns random_columns(std::size_t used, std::size_t rows, Spread spread = Spread::ordinary, std::uint64_t seed = 7);
 
+// The two columns the end-to-end benchmarks draw: x from 0 to 1 and a
+// damped wave over it, rows long.
+struct Wave {
+    std::vector<double> xs, ys;
+};
+Wave damped_wave(std::size_t rows);
+
+// The middle one of the values (the upper middle for an even count).
+double median_of(std::vector<double> values);
+
 // The C format that data rows use for value: "%e " for finite non-zero
 // magnitudes below 0.001, "%f " for every other value.
 const char* c_format(double value);
