@@ -8,13 +8,13 @@
 
 namespace KORVEL {
 
-std::string caller_key() {
+CallerKey caller_key(const PlotRegistry& registry) {
     // The answer owns Excel's memory and gives it back when it goes out of
     // scope, on a throw as well.
     const xlkit::XlfAnswer caller = xlkit::XlfExcel::instance().caller();
-    if (!caller.value().is_ref()) return non_cell_key();
+    if (!caller.value().is_ref()) return CallerKey{non_cell_key(), std::nullopt};
     const xlkit::XlfRef ref = xlkit::as_ref(caller.value());
-    return cell_key(ref.row_first, ref.col_first, ref.sheet_id);
+    return CallerKey{registry.cell_entry_key(ref.row_first, ref.col_first, ref.sheet_id), ref.sheet_id};
 }
 
 std::string caller_cell() {

@@ -20,13 +20,13 @@ std::string plot_create(const xlkit::XlfOper& name_arg, const xlkit::XlfOper& ke
     const int width = whole_number_or_minus_one(width_arg);
     const int height = whole_number_or_minus_one(height_arg);
     const bool force = flag_or_false(force_arg);
-    const std::string key = caller_key();
     PlotRegistry& registry = plot_registry();
-    PlotEntry* entry = registry.find_entry(key);
+    const CallerKey caller = caller_key(registry);
+    PlotEntry* entry = registry.find_entry(caller.key);
     if (entry != nullptr && entry->core->started() && entry->core->end_reason().empty() && !force) {
-        return PlotRegistry::next_handle(*entry, name, key);
+        return PlotRegistry::next_handle(*entry, name, caller.key);
     }
-    return registry.create_plot(name, key, keep, width, height);
+    return registry.create_plot(name, caller.key, keep, width, height, caller.sheet_id);
 }
 
 std::string plot_permanent(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& name_arg) {

@@ -94,6 +94,17 @@ std::string cell_key(int row, int column, std::uintptr_t sheet_id) {
     return column_letters(column) + row_text + "_" + sheet_id_text(sheet_id).substr(6);
 }
 
+std::vector<std::string> cell_keys(int row, int column, std::uintptr_t sheet_id) {
+    const std::string key = cell_key(row, column, sheet_id);
+    const std::string cell = key.substr(0, key.find('_') + 1);
+    const std::string sheet = sheet_id_text(sheet_id);
+    std::vector<std::string> keys{key};
+    for (std::size_t tail = sheet.size() - 6 + 1; tail <= sheet.size(); ++tail) {
+        keys.push_back(cell + sheet.substr(sheet.size() - tail));
+    }
+    return keys;
+}
+
 std::string non_cell_key() { return "@VBA_" + to_text(0) + "_" + to_text(0); }
 
 }  // namespace KORVEL

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace KORVEL {
 
@@ -34,6 +35,12 @@ std::string column_letters(int column);
 // identifier from its seventh character on. A sheet identifier of fewer than
 // six digits throws std::out_of_range.
 std::string cell_key(int row, int column, std::uintptr_t sheet_id);
+
+// Every key the cell may be filed under, shortest first: cell_key's, then
+// each with one more digit of the sheet identifier, up to the whole of it.
+// Two sheets whose identifiers end alike part at the first digit in which
+// they differ. Throws as cell_key does.
+std::vector<std::string> cell_keys(int row, int column, std::uintptr_t sheet_id);
 
 // The key shared by every caller that is not a worksheet cell (VBA).
 std::string non_cell_key();

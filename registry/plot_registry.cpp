@@ -27,8 +27,8 @@ PlotRegistry::~PlotRegistry() {
     PlotCore::close_together(cores);
 }
 
-std::string PlotRegistry::create_plot(const std::string& name, const std::string& key, bool keep, int width,
-                                      int height) {
+std::string PlotRegistry::create_plot(const std::string& name, const std::string& key, bool keep, int width, int height,
+                                      std::optional<std::uintptr_t> sheet_id) {
     const int w = width > 0 ? width : default_width;
     const int h = height > 0 ? height : default_height;
     auto core = std::make_shared<PlotCore>(keep, w, h);
@@ -38,13 +38,29 @@ std::string PlotRegistry::create_plot(const std::string& name, const std::string
     }
     boost::shared_ptr<Plot> plot(new Plot(core));
     std::string handle = make_handle(name, key, 0);
-    file_entry(key, plot, core);
+    file_entry(key, plot, core, sheet_id);
     return handle;
 }
 
+std::string PlotRegistry::cell_entry_key(int row, int column, std::uintptr_t sheet_id) const {
+    const std::vector<std::string> keys = cell_keys(row, column, sheet_id);
+    // The sheet's own entry first, at whatever length it was filed: a shorter
+    // key that has come free since must not part a cell from its plot.
+    for (const std::string& key : keys) {
+        const auto found = entries_.find(key);
+        if (found != entries_.end() && found->second.sheet_id == sheet_id) return key;
+    }
+    for (const std::string& key : keys) {
+        if (entries_.find(key) == entries_.end()) return key;
+    }
+    // Every key held: only a sheet whose longer identifier ends in all of this
+    // one's can hold the last, and it then gives way.
+    return keys.back();
+}
+
 void PlotRegistry::file_entry(const std::string& key, const boost::shared_ptr<Plot>& plot,
-                              const std::shared_ptr<PlotCore>& core) {
-    entries_[key] = PlotEntry{plot, core, 0};
+                              const std::shared_ptr<PlotCore>& core, std::optional<std::uintptr_t> sheet_id) {
+    entries_[key] = PlotEntry{plot, core, 0, sheet_id};
 }
 
 PlotEntry* PlotRegistry::find_entry(const std::string& key) {

@@ -4,8 +4,10 @@
 // The plots that worksheet formulas create, filed under the key of their
 // cell (or a permanent key), each with the version of its last handle.
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -19,6 +21,10 @@ struct PlotEntry {
     boost::shared_ptr<Plot> plot;    // never empty in a filed entry
     std::shared_ptr<PlotCore> core;  // the plot's session, which plot is a face of
     int version = 0;                 // of the last handle issued
+    // The whole identifier of the sheet whose cell filed the plot: the key
+    // keeps only its tail, which another sheet's may share. None for a plot
+    // that no cell owns (VBA's, permanent ones).
+    std::optional<std::uintptr_t> sheet_id;
 };
 
 // What resolve_handle found: the name and key the handle carries, and the
@@ -43,7 +49,15 @@ public:
     // key at version 0, replacing (and only then destroying) an entry there.
     // Returns its handle; throws "#Err: Can't create new Plot: " and the
     // reason when gnuplot did not start, leaving the registry as it was.
-    std::string create_plot(const std::string& name, const std::string& key, bool keep, int width, int height);
+    // sheet_id is the owning cell's sheet, kept with the entry.
+    std::string create_plot(const std::string& name, const std::string& key, bool keep, int width, int height,
+                            std::optional<std::uintptr_t> sheet_id = std::nullopt);
+
+    // The key for the plot of the cell at row and column of sheet sheet_id:
+    // the key of that sheet's own entry for the cell when there is one, else
+    // the shortest of cell_keys that no other entry holds, which for a sheet
+    // that shares no tail is cell_key's. Throws as cell_key does.
+    std::string cell_entry_key(int row, int column, std::uintptr_t sheet_id) const;
 
     // The entry filed under key, or null.
     PlotEntry* find_entry(const std::string& key);
@@ -67,7 +81,8 @@ public:
     // Files the plot and its session under key at version 0; an entry
     // already there is replaced, and its plot released, only once the new
     // one is in place.
-    void file_entry(const std::string& key, const boost::shared_ptr<Plot>& plot, const std::shared_ptr<PlotCore>& core);
+    void file_entry(const std::string& key, const boost::shared_ptr<Plot>& plot, const std::shared_ptr<PlotCore>& core,
+                    std::optional<std::uintptr_t> sheet_id = std::nullopt);
 
     // Permanent keys handed out so far; the next one is this plus one.
     int permanent_counter() const { return permanent_counter_; }

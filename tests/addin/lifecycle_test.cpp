@@ -61,6 +61,53 @@ TEST(Keys, CellsPastZZKeepKeysOfTheirOwn) {
     }
 }
 
+// Two sheets whose identifiers agree in the digits a key keeps (9 and 8
+// digits, 1000 apart, in both orders): the same cell on each drives a plot of
+// its own. The first keeps today's handle; the second's key takes one digit
+// more; each finds its own plot again, before and after the first's is removed.
+TEST(Keys, SheetsSharingTheKeysTailNeverShareAPlot) {
+    struct Case {
+        std::uintptr_t first;
+        std::uintptr_t second;
+        const char* first_handle;
+        const char* second_handle;
+    };
+    const Case cases[] = {
+        {305419896, 305420896, "Plot@B1_896@", "Plot@B1_0896@"},
+        {305420896, 305419896, "Plot@B1_896@", "Plot@B1_9896@"},
+        {12345678, 12346678, "Plot@B1_78@", "Plot@B1_678@"},
+        {12346678, 12345678, "Plot@B1_78@", "Plot@B1_678@"},
+    };
+    for (const Case& c : cases) {
+        Workbook book(Mode::excel12, true);
+        const std::string first = c.first_handle;
+        const std::string second = c.second_handle;
+        book.from(cell_at("B1", c.first));
+        EXPECT_EQ(book.call("PlotCreate"), first + "0");
+        book.from(cell_at("B1", c.second));
+        EXPECT_EQ(book.call("PlotCreate"), second + "0");
+        EXPECT_EQ(book.call("PlotCreate"), second + "1");
+        book.from(cell_at("B1", c.first));
+        EXPECT_EQ(book.call("PlotCreate"), first + "1");
+
+        EXPECT_EQ(book.call("PlotRemove", {t(first + "1")}), first + "1 removed");
+        book.from(cell_at("B1", c.second));
+        EXPECT_EQ(book.call("PlotCreate"), second + "2");  // not moved to the key that came free
+        book.from(cell_at("B1", c.first));
+        EXPECT_EQ(book.call("PlotCreate"), first + "0");  // a new plot under today's key
+        // Each sheet's commands reach its own gnuplot: the registry outlives
+        // the workbook, so both go before the log is read.
+        EXPECT_EQ(book.call("PlotCommand", {t(first + "0"), t("set title 'first'")}), first + "1");
+        EXPECT_EQ(book.call("PlotCommand", {t(second + "2"), t("set title 'second'")}), second + "3");
+        book.call("PlotRemove", {t(first + "1")});
+        book.call("PlotRemove", {t(second + "3")});
+        const std::string log = book.log();
+        EXPECT_EQ(count_lines(log, "set output"), 3) << log;
+        EXPECT_EQ(count_lines(log, "set title 'first'"), 1) << log;
+        EXPECT_EQ(count_lines(log, "set title 'second'"), 1) << log;
+    }
+}
+
 TEST(Create, RecalculationFindsThePlotAgain) {
     Workbook book(Mode::excel12, true);
     book.from("C5");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "registry/handle.h"
 
@@ -148,6 +149,22 @@ TEST(Handle, ShortSheetIdentifierFailsLikeSubstr) {
     } catch (const std::out_of_range& e) {
         EXPECT_NE(std::string(e.what()).find("substr"), std::string::npos) << e.what();
     }
+}
+
+TEST(Handle, CellKeysGrowByOneDigitOfTheSheetToTheWhole) {
+    struct Case {
+        std::uintptr_t sheet;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {305419896, {"C5_896", "C5_9896", "C5_19896", "C5_419896", "C5_5419896", "C5_05419896", "C5_305419896"}},
+        {12345678, {"C5_78", "C5_678", "C5_5678", "C5_45678", "C5_345678", "C5_2345678", "C5_12345678"}},
+        {123456, {"C5_", "C5_6", "C5_56", "C5_456", "C5_3456", "C5_23456", "C5_123456"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cell_keys(4, 2, c.sheet), c.keys) << c.sheet;
+    }
+    EXPECT_THROW(cell_keys(4, 2, 12345), std::out_of_range);
 }
 
 TEST(Handle, NonCellKey) { EXPECT_EQ(non_cell_key(), "@VBA_0_0"); }

@@ -128,6 +128,56 @@ TEST_F(RegistryWithStandin, PermanentKeysCountOnAcrossFailures) {
     EXPECT_NE(registry.find_entry("C5_896")->plot.get(), plot);
 }
 
+// Sheets whose identifiers agree in the digits a key keeps: 9 and 8 digits,
+// 1000 apart. The first to file a plot for B1 keeps today's key; the other
+// takes the next longer tail; each finds its own again, also once the other's
+// plot is gone and its shorter key has come free.
+TEST_F(RegistryWithStandin, SheetsSharingTheKeysTailGetKeysOfTheirOwn) {
+    struct Case {
+        std::uintptr_t first;
+        std::uintptr_t second;
+        const char* first_key;
+        const char* second_key;
+    };
+    const Case cases[] = {
+        {305419896, 305420896, "B1_896", "B1_0896"},
+        {305420896, 305419896, "B1_896", "B1_9896"},
+        {12345678, 12346678, "B1_78", "B1_678"},
+        {12346678, 12345678, "B1_78", "B1_678"},
+    };
+    for (const Case& c : cases) {
+        PlotRegistry sheets;
+        const std::string first_key = sheets.cell_entry_key(0, 1, c.first);
+        ASSERT_EQ(first_key, c.first_key);
+        sheets.create_plot("Plot", first_key, false, 0, 0, c.first);
+        EXPECT_EQ(sheets.cell_entry_key(0, 1, c.first), c.first_key);
+        const std::string second_key = sheets.cell_entry_key(0, 1, c.second);
+        ASSERT_EQ(second_key, c.second_key);
+        sheets.create_plot("Plot", second_key, false, 0, 0, c.second);
+        EXPECT_NE(sheets.find_entry(c.first_key)->plot, sheets.find_entry(c.second_key)->plot);
+        EXPECT_EQ(sheets.cell_entry_key(0, 1, c.first), c.first_key);
+        EXPECT_EQ(sheets.cell_entry_key(0, 1, c.second), c.second_key);
+        // Other cells of either sheet collide with nothing and keep today's keys.
+        EXPECT_EQ(sheets.cell_entry_key(0, 2, c.second), "C" + std::string(c.first_key).substr(1));
+
+        sheets.erase_entry(c.first_key);
+        EXPECT_EQ(sheets.cell_entry_key(0, 1, c.second), c.second_key);
+        EXPECT_EQ(sheets.cell_entry_key(0, 1, c.first), c.first_key);
+    }
+}
+
+// A plot that no cell owns (made permanent, or filed without a sheet) is
+// another's: a cell whose key it holds takes the next longer one.
+TEST_F(RegistryWithStandin, APlotNoCellOwnsIsNotTheCells) {
+    registry.create_plot("Plot", "B1_896", false, 0, 0);
+    EXPECT_EQ(registry.cell_entry_key(0, 1, 305419896), "B1_9896");
+    registry.create_plot("Plot", "B1_9896", false, 0, 0, 305419896);
+    registry.make_permanent("Plot@B1_9896@0", "");
+    ASSERT_NE(registry.find_entry("VBA_1"), nullptr);
+    EXPECT_FALSE(registry.find_entry("VBA_1")->sheet_id.has_value());
+    EXPECT_EQ(registry.cell_entry_key(0, 1, 305419896), "B1_9896");
+}
+
 TEST_F(RegistryWithStandin, PlotWithoutPipeIsReportedNotActedOn) {
     std::shared_ptr<PlotCore> core;
     {
