@@ -23,7 +23,7 @@ if(KORVEL_LIBRARY_SETTINGS)
 endif()
 
 # In the build tree the exported headers appear as <korvel/...>, as they do installed.
-set(korvel_public_headers engine/korvel.h engine/korvel_export.h)
+set(korvel_public_headers engine/korvel.h engine/korvel_export.h engine/gnuplot.hpp engine/gnuplot_entry.h)
 foreach(h IN LISTS korvel_public_headers)
   get_filename_component(n ${h} NAME)
   configure_file(${PROJECT_SOURCE_DIR}/${h} ${PROJECT_BINARY_DIR}/include/korvel/${n} COPYONLY)
