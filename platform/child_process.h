@@ -41,8 +41,8 @@ enum class WriteOutcome {
 // close_input, wait_until and terminate. Not thread-safe: one caller at a time.
 class ChildProcess {
 public:
-    // Runs `/bin/sh -c command_line` (POSIX) or `cmd.exe /c command_line`
-    // (Windows, without a console window). error_file is created if needed
+    // Runs `/bin/sh -c command_line` (POSIX) or
+    // `cmd.exe /d /s /c "command_line"` (Windows, without a console window). error_file is created if needed
     // (mode 0600 on POSIX) and opened for appending; an empty error_file
     // sends the error output to the null device. kill_with_host: on
     // Windows, the job object ends the group when the host's last handle to
@@ -106,9 +106,11 @@ private:
 std::optional<std::string> missing_program(const std::string& command_line);
 
 // The longest a close may wait for a child right now, in seconds, or nothing
-// when the caller's own bound holds. On Windows, once the host process is
-// exiting (DLL_PROCESS_DETACH with a non-null reserved argument) this is 1:
-// the job objects end non-kept children anyway, and Excel must not hang.
+// when the caller's own bound holds. On Windows, once the library is being
+// unloaded (DLL_PROCESS_DETACH, whether the process exits or FreeLibrary
+// unloads it) this is what is left of one second counted from the detach, 0
+// once it has gone: the host waits under the loader lock, and every wait of
+// the unload shares that one second.
 std::optional<double> close_wait_cap_seconds();
 
 }  // namespace KORVEL::platform

@@ -140,8 +140,14 @@ struct StartedProcess {
     DWORD id = 0;
 };
 
-// Creates "cmd.exe /c command_line" with exactly the three given handles as
-// its standard handles and nothing else inherited, without a console window.
+// Creates cmd.exe /d /s /c "command_line" with exactly the three given
+// handles as its standard handles and nothing else inherited, without a
+// console window. With /s cmd drops the outer quotes and runs what they
+// enclose as it stands; without it, cmd keeps the quotes only when nothing
+// special stands between them and otherwise strips the line's first and last
+// quote, which broke a program path such as "C:\Program Files (x86)\..."
+// or one in a folder named R&D. /d skips the user's AutoRun commands, which
+// would otherwise run before every gnuplot.
 bool create_child(const std::wstring& command_line, HANDLE input, HANDLE output, HANDLE error, bool suspended,
                   StartedProcess& started) {
     HANDLE handles[] = {input, output, error};
@@ -162,7 +168,7 @@ bool create_child(const std::wstring& command_line, HANDLE input, HANDLE output,
     startup.StartupInfo.hStdError = error;
     startup.lpAttributeList = list;
     const std::wstring application = command_processor();
-    std::wstring line = L"cmd.exe /c " + command_line;  // CreateProcessW may write into it
+    std::wstring line = L"cmd.exe /d /s /c \"" + command_line + L"\"";  // CreateProcessW may write into it
     const DWORD flags = CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | (suspended ? CREATE_SUSPENDED : 0);
     PROCESS_INFORMATION info{};
     const bool created = listed && create_process_w(application.c_str(), &line[0], nullptr, nullptr, TRUE, flags,
@@ -398,16 +404,22 @@ void ChildProcess::terminate() {
     } else {
         ::TerminateProcess(s.process, 1);
     }
-    // Termination completes asynchronously, but promptly.
-    ::WaitForSingleObject(s.process, 5000);
+    // Termination completes asynchronously, but promptly. During an unload
+    // the wait takes only what is left of the unload's second: the job ends
+    // the child all the same, and nothing after this needs it gone.
+    DWORD wait_ms = 5000;
+    if (const auto left = unload_time_left()) {
+        wait_ms = std::min<DWORD>(wait_ms, static_cast<DWORD>(left->count()));
+    }
+    ::WaitForSingleObject(s.process, wait_ms);
     ended();
 }
 
 long ChildProcess::id() const { return static_cast<long>(state_->id); }
 
 std::optional<double> close_wait_cap_seconds() {
-    if (host_process_exiting()) {
-        return 1.0;
+    if (const auto left = unload_time_left()) {
+        return std::chrono::duration<double>(*left).count();
     }
     return std::nullopt;
 }

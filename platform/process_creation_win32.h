@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <optional>
+
 namespace KORVEL::platform {
 
 // The call through which every child is created. A test that links the
@@ -17,6 +20,11 @@ extern CreateProcessWFunction create_process_w;
 // True once the library's DllMain has seen DLL_PROCESS_DETACH with a
 // non-null reserved argument: the host process itself is exiting.
 bool host_process_exiting();
+
+// Once the library's DllMain has seen DLL_PROCESS_DETACH, for whatever
+// reason, what is left of the one second that all the unload's waits share
+// (zero once it is spent); nothing before.
+std::optional<std::chrono::milliseconds> unload_time_left();
 
 }  // namespace KORVEL::platform
 

@@ -2,11 +2,18 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <mutex>
 
 namespace KORVEL::platform {
 
 namespace {
+
+// The longest a call waits for the name. Any process of the session can
+// open it and hold it for as long as it likes; the memory it guards is this
+// process's own, and Excel calls one worksheet function at a time, so past
+// this the call goes on without it rather than stall Excel.
+constexpr DWORD longest_wait_ms = 100;
 
 // The named mutex, opened once per load of the library and closed when it is
 // unloaded. Null when the name cannot be opened (it belongs to another kind
@@ -20,14 +27,15 @@ public:
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
-    void lock() {
+    // Whether the lock was taken, and so must be released.
+    bool try_lock() {
         if (handle_ == nullptr) {
-            fallback_.lock();
-            return;
+            return fallback_.try_lock_for(std::chrono::milliseconds(longest_wait_ms));
         }
         // An abandoned mutex (its last owner ended while holding it) is ours now;
         // the memory it guards belongs to this process alone, so go on.
-        ::WaitForSingleObject(handle_, INFINITE);
+        const DWORD result = ::WaitForSingleObject(handle_, longest_wait_ms);
+        return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
     }
     void unlock() {
         if (handle_ == nullptr) {
@@ -39,7 +47,7 @@ public:
 
 private:
     HANDLE handle_;
-    std::recursive_mutex fallback_;
+    std::recursive_timed_mutex fallback_;
 };
 
 NamedMutex& temp_memory_mutex() {
@@ -49,8 +57,10 @@ NamedMutex& temp_memory_mutex() {
 
 }  // namespace
 
-TempMemoryLock::TempMemoryLock() { temp_memory_mutex().lock(); }
+TempMemoryLock::TempMemoryLock() : held_(temp_memory_mutex().try_lock()) {}
 
-TempMemoryLock::~TempMemoryLock() { temp_memory_mutex().unlock(); }
+TempMemoryLock::~TempMemoryLock() {
+    if (held_) temp_memory_mutex().unlock();
+}
 
 }  // namespace KORVEL::platform

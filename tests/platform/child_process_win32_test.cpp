@@ -247,22 +247,50 @@ TEST_F(ChildProcessTest, TerminateEndsCmdAndWhatItStarted) {
     ::CloseHandle(standin);
 }
 
-// No gnuplot in the program folders, the stand-in as gnuplot.exe on PATH:
-// the default finds it, and the line found starts it.
-TEST_F(ChildProcessTest, TheDefaultGnuplotIsFoundOnPathAndStarts) {
+// No gnuplot in the 64-bit program folders; the stand-in as gnuplot.exe in
+// the 32-bit one, or in a folder on PATH whose name cmd.exe reads specially
+// (a PATH entry with a semicolon in quotes): the default finds it, and the
+// line found starts it, for a plot and, with -persist and no job, a kept one.
+TEST_F(ChildProcessTest, TheDefaultGnuplotIsFoundAndStartsFromAnyFolder) {
     ASSERT_FALSE(fs::exists("C:\\Program Files\\gnuplot\\bin\\gnuplot.exe"));
-    EnvironmentVariable w6432("ProgramW6432", (scratch.path() / "programs").string());
-    EnvironmentVariable files("ProgramFiles", (scratch.path() / "programs").string());
-    EnvironmentVariable x86("ProgramFiles(x86)", (scratch.path() / "programs").string());
-    EnvironmentVariable path("PATH", exe.parent_path().string() + ";" + EnvironmentVariable::get("PATH").value_or(""));
-    const auto located = KORVEL::platform::locate_gnuplot(KORVEL::platform::default_gnuplot_command());
-    EXPECT_EQ(located.line, command());
-    EXPECT_FALSE(located.missing.has_value());
-    auto child = ChildProcess::start(located.line + " -persist", error_path.string(), true);
-    ASSERT_NE(child, nullptr);
-    ASSERT_EQ(child->write("plot x\n", 7, 30), WriteOutcome::written);
-    EXPECT_EQ(finish(*child)->code, 0);
-    EXPECT_EQ(read_file(log_path), "plot x\r\n");
+    ASSERT_FALSE(fs::exists("C:\\Program Files (x86)\\gnuplot\\bin\\gnuplot.exe"));
+    const fs::path programs = scratch.path() / "programs";
+    const fs::path programs_x86 = scratch.path() / "Program Files (x86)";
+    struct Place {
+        fs::path folder;
+        bool on_path;
+    };
+    const Place places[] = {
+        {programs_x86 / "gnuplot" / "bin", false},
+        {scratch.path() / "stand in", true},
+        {scratch.path() / "R&D", true},
+        {scratch.path() / "a^b", true},
+        {scratch.path() / "x (1)", true},
+        {scratch.path() / "semi;colon", true},
+    };
+    EnvironmentVariable w6432("ProgramW6432", programs.string());
+    EnvironmentVariable files("ProgramFiles", programs.string());
+    const std::string old_path = EnvironmentVariable::get("PATH").value_or("");
+    for (const Place& place : places) {
+        const fs::path program = place.folder / "gnuplot.exe";
+        fs::create_directories(place.folder);
+        fs::copy_file(KORVEL_STANDIN_PATH, program, fs::copy_options::overwrite_existing);
+        EnvironmentVariable x86("ProgramFiles(x86)", (place.on_path ? programs : programs_x86).string());
+        EnvironmentVariable path("PATH", (place.on_path ? "\"" + place.folder.string() + "\";" : "") + old_path);
+        const auto located = KORVEL::platform::locate_gnuplot(KORVEL::platform::default_gnuplot_command());
+        EXPECT_EQ(located.line, "\"" + program.string() + "\"");
+        EXPECT_FALSE(located.missing.has_value());
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(program.string() + (kept ? ", kept" : ""));
+            fs::remove(log_path);
+            auto child = ChildProcess::start(located.line + " -persist", error_path.string(), !kept);
+            ASSERT_NE(child, nullptr);
+            ASSERT_EQ(child->write("plot x\n", 7, 30), WriteOutcome::written);
+            EXPECT_EQ(finish(*child)->code, 0);
+            EXPECT_EQ(read_file(log_path), "plot x\r\n");
+        }
+        fs::remove(program);  // the next place is the only one
+    }
 }
 
 // Children that end by themselves and children that are ended, kept or not,
@@ -302,13 +330,24 @@ TEST_F(ChildProcessTest, AnErrorFileThatCannotBeOpenedStartsNothing) {
     EXPECT_FALSE(fs::exists(log_path));
 }
 
-TEST(ChildProcessCloseWait, IsCappedAtOneSecondOnlyOnceTheHostProcessExits) {
-    EXPECT_FALSE(KORVEL::platform::close_wait_cap_seconds().has_value());
-    DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);  // FreeLibrary: the process goes on
-    EXPECT_FALSE(KORVEL::platform::close_wait_cap_seconds().has_value());
-    int reserved = 0;
-    DllMain(nullptr, DLL_PROCESS_DETACH, &reserved);  // the process is exiting
-    EXPECT_EQ(KORVEL::platform::close_wait_cap_seconds(), 1.0);
+// Before the unload the caller's bound holds. From DLL_PROCESS_DETACH on,
+// whatever its reserved argument says, a close may wait only what is left of
+// the unload's one second.
+TEST(ChildProcessCloseWait, IsCappedByOneSecondOnceTheLibraryIsUnloaded) {
+    for (const bool exiting : {false, true}) {
+        SCOPED_TRACE(exiting);
+        int reserved = 0;
+        if (!exiting) {
+            EXPECT_FALSE(KORVEL::platform::close_wait_cap_seconds().has_value());
+            EXPECT_FALSE(KORVEL::platform::unload_time_left().has_value());
+        }
+        DllMain(nullptr, DLL_PROCESS_DETACH, exiting ? &reserved : nullptr);
+        const std::optional<double> cap = KORVEL::platform::close_wait_cap_seconds();
+        ASSERT_TRUE(cap.has_value());
+        EXPECT_GE(*cap, 0.0);
+        EXPECT_LE(*cap, 1.0);
+        EXPECT_EQ(KORVEL::platform::host_process_exiting(), exiting);
+    }
 }
 
 // What CreateProcessW is asked for, seen through the platform's seam.
@@ -345,7 +384,8 @@ BOOL WINAPI recording_create_process(LPCWSTR application, LPWSTR command_line, L
 }
 
 // Every child is created without a console window, through the system's
-// cmd.exe with today's "cmd.exe /c" line, with the three standard handles
+// cmd.exe with the line in quotes after "/d /s /c" (run as it stands, with
+// no AutoRun before it), with the three standard handles
 // passed by the extended start-up information; only a child that dies with
 // the host starts suspended (to join its job before it runs).
 TEST_F(ChildProcessTest, CreatesEveryChildWithoutAConsoleWindow) {
@@ -369,7 +409,7 @@ TEST_F(ChildProcessTest, CreatesEveryChildWithoutAConsoleWindow) {
         ASSERT_GE(seen.application.size(), cmd.size());
         EXPECT_EQ(_wcsicmp(seen.application.substr(seen.application.size() - cmd.size()).c_str(), cmd.c_str()), 0);
         const std::u16string line = KORVEL::platform::narrow_to_utf16(command());
-        EXPECT_EQ(seen.command_line, L"cmd.exe /c " + std::wstring(line.begin(), line.end()));
+        EXPECT_EQ(seen.command_line, L"cmd.exe /d /s /c \"" + std::wstring(line.begin(), line.end()) + L"\"");
         EXPECT_EQ(finish(*child)->code, 0);
     }
 }

@@ -37,7 +37,10 @@
 //                                bytes (its input is read in blocks) and
 //                                waits until it is killed; 0: never reads;
 //   KORVEL_STANDIN_PAUSE_MS=M    pauses M milliseconds after every line, a
-//                                slow but steady reader.
+//                                slow but steady reader;
+//   KORVEL_STANDIN_LINGER_MS=M   once it stops reading (its input has ended,
+//                                or exit), waits M milliseconds before it
+//                                exits, as a gnuplot busy with a plot does.
 // Portable C++17 only, so it builds for every target Korvel builds for.
 
 #include <chrono>
@@ -449,6 +452,7 @@ int main() {
     }
     const long read_limit = environment_number("KORVEL_STANDIN_READ_LIMIT", -1);
     const long pause_ms = environment_number("KORVEL_STANDIN_PAUSE_MS", 0);
+    const long linger_ms = environment_number("KORVEL_STANDIN_LINGER_MS", 0);
     if (read_limit == 0) {
         wait_for_ever();
     }
@@ -505,6 +509,9 @@ int main() {
     }
     if (log != nullptr) {
         std::fclose(log);
+    }
+    if (linger_ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(linger_ms));
     }
     return 0;
 }
