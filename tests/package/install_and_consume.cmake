@@ -12,7 +12,8 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/tmp)
 set(prefix ${WORK_DIR}/prefix)
 run("install" ${CMAKE_COMMAND} --install ${KORVEL_BUILD_DIR} --prefix ${prefix})
-foreach(f include/korvel/korvel.h include/korvel/korvel_export.h lib/cmake/korvel/korvelConfig.cmake
+foreach(f include/korvel/korvel.h include/korvel/korvel_export.h include/korvel/gnuplot.hpp
+          include/korvel/gnuplot_entry.h lib/cmake/korvel/korvelConfig.cmake
           bin/korvel-sheet share/man/man1/korvel-sheet.1)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "the install lacks ${f}")

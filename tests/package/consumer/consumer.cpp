@@ -1,11 +1,13 @@
 // An outside program built against the installed package: the library has
 // initialised itself at load, and a Plot talks to the real gnuplot.
+#include <korvel/gnuplot.hpp>
 #include <korvel/korvel.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +72,22 @@ int main(int argc, char** argv) {
         }
         plot.command("stats 'xy.dat' using 1:2 nooutput");
         check(plot.get_value_double("STATS_sum_y") == 7, "gnuplot read the data file");
+    }
+    {
+        // The second interface: typed answers, gnuplot's errors as korvel::Error.
+        korvel::Gnuplot gp;
+        gp << "stats '-' using 1:2 nooutput";
+        gp.send(std::vector<int>{1, 2, 3}, std::vector<float>{4, 5, 6});
+        check(gp.number("STATS_sum_y") == std::optional<double>(15), "korvel::Gnuplot sends a block");
+        check(gp.text("undefined_name") == std::nullopt, "korvel::Gnuplot: undefined text");
+        gp << "set gird";
+        try {
+            gp.check();
+            check(false, "check throws gnuplot's error");
+        } catch (const korvel::Error& error) {
+            check(std::string(error.what()).find("unrecognized option") != std::string::npos,
+                  std::string("gnuplot's error text: ") + error.what());
+        }
     }
     if (failures == 0) {
         std::cout << "korvel consumer: all checks passed\n";
