@@ -78,9 +78,20 @@ foreach(name IN LISTS runner_entries)
   endif()
 endforeach()
 
+# korvel/gnuplot.hpp's entry points, plain C names.
+set(gnuplot_entries korvel_gnuplot_open korvel_gnuplot_close korvel_gnuplot_command korvel_gnuplot_block
+  korvel_gnuplot_file korvel_gnuplot_number korvel_gnuplot_text korvel_gnuplot_messages korvel_gnuplot_end_reason
+  korvel_gnuplot_folder korvel_gnuplot_check korvel_gnuplot_text_of)
+foreach(name IN LISTS gnuplot_entries)
+  if(NOT name IN_LIST exports)
+    string(APPEND failures "${name} is not exported under its plain name\n")
+  endif()
+endforeach()
+
 # Nothing else leaves the library: no decorated names, no run-time symbols.
 foreach(name IN LISTS exports)
-  if(NOT name IN_LIST excel_entries AND NOT name IN_LIST runner_entries AND NOT name MATCHES "^_ZN6KORVEL")
+  if(NOT name IN_LIST excel_entries AND NOT name IN_LIST runner_entries AND NOT name IN_LIST gnuplot_entries
+     AND NOT name MATCHES "^_ZN6KORVEL")
     string(APPEND failures "unexpected export ${name}\n")
   endif()
 endforeach()
