@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cctype>
-#include <cwchar>
 #include <iterator>
 
 namespace KORVEL::platform {
@@ -38,25 +37,58 @@ bool has_wizard_class(HWND window) {
     return true;
 }
 
+// The title of Excel's modeless Find and Replace dialog in each language
+// Excel ships that we can name. Where each comes from:
+//   dialog: the title of Excel's own dialog, as Korvel has matched it
+//           since the first wizard test;
+//   term:   the wording Microsoft's Office translations use for the
+//           command and its dialog in that language, as known to us; not
+//           yet seen in a running Excel of that language.
+// Non-ASCII letters are written as escapes, so that no compiler's idea of
+// the source's code page can change them.
+struct KnownTitle {
+    const char* language;
+    const char* source;  // "dialog" or "term", as above
+    const wchar_t* title;
+};
+
+constexpr KnownTitle find_and_replace_titles[] = {
+    {"English", "dialog", L"Find and Replace"},
+    {"German", "dialog", L"Suchen und Ersetzen"},
+    {"French", "dialog", L"Rechercher et remplacer"},
+    {"Spanish", "dialog", L"Buscar y reemplazar"},
+    {"Italian", "dialog", L"Trova e sostituisci"},
+    {"Portuguese, Brazil and Portugal", "dialog", L"Localizar e substituir"},
+    {"Dutch", "dialog", L"Zoeken en vervangen"},
+    {"Japanese", "dialog", L"\u691c\u7d22\u3068\u7f6e\u63db"},
+    {"Chinese, Simplified", "dialog", L"\u67e5\u627e\u548c\u66ff\u6362"},
+    {"Chinese, Traditional", "term", L"\u5c0b\u627e\u53ca\u53d6\u4ee3"},
+    {"Korean", "term", L"\ucc3e\uae30 \ubc0f \ubc14\uafb8\uae30"},
+    {"Russian", "term", L"\u041d\u0430\u0439\u0442\u0438 \u0438 \u0437\u0430\u043c\u0435\u043d\u0438\u0442\u044c"},
+    {"Polish", "term", L"Znajdowanie i zamienianie"},
+    {"Czech", "term", L"Naj\u00edt a nahradit"},
+    {"Slovak", "term", L"H\u013eada\u0165 a nahradi\u0165"},
+    {"Swedish", "term", L"S\u00f6k och ers\u00e4tt"},
+    {"Danish", "term", L"S\u00f8g og erstat"},
+    {"Norwegian", "term", L"S\u00f8k og erstatt"},
+    {"Finnish", "term", L"Etsi ja korvaa"},
+    {"Turkish", "term", L"Bul ve De\u011fi\u015ftir"},
+    {"Greek", "term",
+     L"\u0395\u03cd\u03c1\u03b5\u03c3\u03b7 \u03ba\u03b1\u03b9 "
+     L"\u03b1\u03bd\u03c4\u03b9\u03ba\u03b1\u03c4\u03ac\u03c3\u03c4\u03b1\u03c3\u03b7"},
+    {"Hungarian", "term", L"Keres\u00e9s \u00e9s csere"},
+};
+
 // Excel's modeless Find and Replace dialog has the wizard's class, and its
-// Replace All recalculates while it is open: it is known by its title, in
-// each of Excel's languages.
+// Replace All recalculates while it is open: it is known by its title. The
+// match ignores case, since translations differ only in capitals between
+// Excel versions (Portugal's "Localizar e Substituir"), in any script.
 bool is_find_and_replace(HWND window) {
-    static const wchar_t* const titles[] = {
-        L"Find and Replace",
-        L"Suchen und Ersetzen",
-        L"Rechercher et remplacer",
-        L"Buscar y reemplazar",
-        L"Trova e sostituisci",
-        L"Localizar e substituir",
-        L"Zoeken en vervangen",
-        L"\u691c\u7d22\u3068\u7f6e\u63db",  // Japanese
-        L"\u67e5\u627e\u548c\u66ff\u6362",  // Chinese
-    };
-    wchar_t title[64] = {};
-    if (::GetWindowTextW(window, title, static_cast<int>(std::size(title))) <= 0) return false;
-    for (const wchar_t* known : titles) {
-        if (std::wcscmp(title, known) == 0) return true;
+    wchar_t title[128] = {};
+    const int length = ::GetWindowTextW(window, title, static_cast<int>(std::size(title)));
+    if (length <= 0) return false;
+    for (const KnownTitle& known : find_and_replace_titles) {
+        if (::CompareStringOrdinal(title, length, known.title, -1, TRUE) == CSTR_EQUAL) return true;
     }
     return false;
 }

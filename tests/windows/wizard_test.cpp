@@ -6,6 +6,7 @@
 // which has the same class, never counts.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "tests/windows/addin_fixture.h"
@@ -122,22 +123,51 @@ TEST_P(AddinTest, OtherWindowsAreNotTheWizard) {
 // Excel's modeless Find and Replace dialog has the wizard's class, lives in
 // Excel's process and is owned by its main window; its Replace All
 // recalculates while it is open. In none of Excel's languages is it the
-// wizard, and the wizard open beside it still counts.
+// wizard, whatever the capitals; the wizard, in any language, still counts,
+// also open beside it.
 TEST_P(AddinTest, FindAndReplaceIsNotTheWizard) {
     Window main_window("XLMAIN", false);
     ASSERT_NE(main_window.handle(), nullptr);
     host().set_main_window(reinterpret_cast<std::uintptr_t>(main_window.handle()));
-    for (const wchar_t* title :
-         {L"Find and Replace", L"Suchen und Ersetzen", L"Rechercher et remplacer", L"Buscar y reemplazar",
-          L"Trova e sostituisci", L"Localizar e substituir", L"Zoeken en vervangen", L"\u691c\u7d22\u3068\u7f6e\u63db",
-          L"\u67e5\u627e\u548c\u66ff\u6362"}) {
-        Window find_and_replace("bosa_sdm_XL9", true, main_window.handle(), title);
+    const wchar_t* const find_and_replace_titles[] = {
+        L"Find and Replace",
+        L"Suchen und Ersetzen",
+        L"Localizar e Substituir",  // Portugal's capitals
+        L"\u691c\u7d22\u3068\u7f6e\u63db",
+        L"\u041d\u0430\u0439\u0442\u0438 \u0438 \u0437\u0430\u043c\u0435\u043d\u0438\u0442\u044c",  // Russian
+        L"\u041d\u0410\u0419\u0422\u0418 \u0418 \u0417\u0410\u041c\u0415\u041d\u0418\u0422\u042c",  // in capitals
+        L"Znajdowanie i zamienianie",
+        L"\ucc3e\uae30 \ubc0f \ubc14\uafb8\uae30",
+        L"\u5c0b\u627e\u53ca\u53d6\u4ee3",
+        L"S\u00f6k och ers\u00e4tt",
+        L"Naj\u00edt a nahradit",
+        L"S\u00f8g og erstat",
+        L"S\u00f8k og erstatt",
+        L"Etsi ja korvaa",
+        L"Bul ve De\u011fi\u015ftir",
+        L"\u0395\u03cd\u03c1\u03b5\u03c3\u03b7 \u03ba\u03b1\u03b9 "
+        L"\u03b1\u03bd\u03c4\u03b9\u03ba\u03b1\u03c4\u03ac\u03c3\u03c4\u03b1\u03c3\u03b7",
+        L"Keres\u00e9s \u00e9s csere",
+    };
+    for (std::size_t i = 0; i < std::size(find_and_replace_titles); ++i) {
+        Window find_and_replace("bosa_sdm_XL9", true, main_window.handle(), find_and_replace_titles[i]);
         ASSERT_NE(find_and_replace.handle(), nullptr);
-        EXPECT_EQ(call_text("PlotCreate").rfind("Plot@A1_", 0), 0u) << title;
+        EXPECT_EQ(call_text("PlotCreate").rfind("Plot@A1_", 0), 0u) << "Find and Replace title " << i;
     }
-    Window find_and_replace("bosa_sdm_XL9", true, main_window.handle(), L"Find and Replace");
-    Window wizard("bosa_sdm_XL9", true, main_window.handle(), L"Function Arguments");
-    EXPECT_EQ(call_text("PlotCreate"), called_from_wizard);
+    // Open beside a Find and Replace, the wizard still counts, in any language.
+    const wchar_t* const wizard_titles[] = {
+        L"Function Arguments",
+        L"Funktionsargumente",
+        L"\u0410\u0440\u0433\u0443\u043c\u0435\u043d\u0442\u044b \u0444\u0443\u043d\u043a\u0446\u0438\u0438",
+        L"Find and Replace 2",  // a title is matched whole, not by its start
+        L"",
+    };
+    Window russian_find_and_replace("bosa_sdm_XL9", true, main_window.handle(), find_and_replace_titles[4]);
+    for (std::size_t i = 0; i < std::size(wizard_titles); ++i) {
+        Window wizard("bosa_sdm_XL9", true, main_window.handle(), wizard_titles[i]);
+        ASSERT_NE(wizard.handle(), nullptr);
+        EXPECT_EQ(call_text("PlotCreate"), called_from_wizard) << "wizard title " << i;
+    }
 }
 
 // Under version 4 Excel answers only the low 16 bits of its main window's
