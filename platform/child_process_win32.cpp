@@ -307,7 +307,12 @@ WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stal
         }
     } blocking_again{s};
 
-    const auto bound = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(stall_seconds));
+    // During an unload a full pipe gets no more than the unload has left.
+    double bound_seconds = stall_seconds;
+    if (const auto left = unload_time_left()) {
+        bound_seconds = std::min(bound_seconds, std::chrono::duration<double>(*left).count());
+    }
+    const auto bound = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bound_seconds));
     std::string piece;
     std::size_t at = 0;
     std::size_t piece_at = 0;

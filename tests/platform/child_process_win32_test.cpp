@@ -349,6 +349,19 @@ TEST(ChildProcessCloseWait, IsCappedByOneSecondOnceTheLibraryIsUnloaded) {
         EXPECT_EQ(KORVEL::platform::host_process_exiting(), exiting);
     }
 }
+// During an unload a write to a full pipe gets only what the unload's
+// second has left, whatever its own bound (an hour here: the test would
+// time out otherwise), and it is the first write to stall.
+TEST_F(ChildProcessTest, AWriteDuringAnUnloadGivesUpWithinItsSecond) {
+    EnvironmentVariable never("KORVEL_STANDIN_READ_LIMIT", "0");
+    auto child = start();
+    ASSERT_NE(child, nullptr);
+    DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
+    const std::string data = lines(20000, 100);  // far more than the pipe holds
+    EXPECT_EQ(child->write(data.data(), data.size(), 3600), WriteOutcome::stalled);
+    child->close_input();
+    child->terminate();
+}
 
 // What CreateProcessW is asked for, seen through the platform's seam.
 struct CreateCall {

@@ -38,7 +38,7 @@ TEST_P(AddinTest, GnuplotStartsFromAFolderWithCmdsSpecialCharacters) {
             ASSERT_EQ(h.rfind("Plot@", 0), 0u) << h;
             const std::string marker = std::string("set title \"") + folder + (keep ? " kept" : "") + "\"";
             call_text("PlotCommand", {Value::text(h), Value::text(marker)});
-            EXPECT_TRUE(log_gets(standin(), marker + "\r\n")) << standin().log();
+            ASSERT_TRUE(log_gets(standin(), marker + "\r\n")) << standin().log();
             EXPECT_EQ(call_text("PlotRemove", {Value::text(h)}), h + " removed");
         }
     }

@@ -71,7 +71,7 @@ TEST_P(AddinTest, AHeldTemporaryMemoryMutexDoesNotStallACall) {
         const HANDLE mutex = ::CreateMutexA(nullptr, FALSE, "xlw_mutex");
         ::WaitForSingleObject(mutex, INFINITE);
         ::SetEvent(held);
-        ::WaitForSingleObject(let_go, 60000);  // lets go on its own only if the call never returns
+        ::WaitForSingleObject(let_go, 20000);  // lets go on its own only if the call never returns
         released = true;
         ::ReleaseMutex(mutex);
         ::CloseHandle(mutex);
