@@ -3,12 +3,32 @@
 #include "addin/caller_key.h"
 #include "addin/worksheet_frame.h"
 #include "addin/worksheet_functions.h"
+#include "engine/korvel.h"
 #include "engine/user_texts.h"
+#include "platform/private_folder.h"
+#include "platform/temp_folder.h"
 #include "registry/plot_registry.h"
+#include "xlkit/xl_auto.h"
 
 namespace KORVEL {
 
 namespace {
+
+// The plots' folders that a Korvel in an ended Excel (killed, or crashed)
+// left in the temporary folder. Run at each open, not at load: deleting
+// files is no work for the loader lock.
+void remove_leftover_plot_folders() { platform::remove_unheld_folders(get_path_temp(), "plot-"); }
+
+const xlkit::XlfOpenTask leftover_folders{&remove_leftover_plot_folders};
+
+// Throws "#Err: Can't create new Plot: " and the reason when the load found
+// no temporary folder it could trust: a plot would otherwise write its files
+// wherever the host runs.
+void require_temp_folder() {
+    if (!get_path_temp().empty()) return;
+    const std::string refusal = platform::temp_folder_refusal();
+    if (!refusal.empty()) throw std::string(create_failed_error) + ": " + refusal;
+}
 
 // The calling cell's plot with its next version; a new plot when the cell
 // has none (or only one whose gnuplot never started or has ended) or when
@@ -26,6 +46,7 @@ std::string plot_create(const xlkit::XlfOper& name_arg, const xlkit::XlfOper& ke
     if (entry != nullptr && entry->core->started() && entry->core->end_reason().empty() && !force) {
         return PlotRegistry::next_handle(*entry, name, caller.key);
     }
+    require_temp_folder();
     return registry.create_plot(name, caller.key, keep, width, height, caller.sheet_id);
 }
 

@@ -19,4 +19,11 @@ std::string make_private_folder(const std::string& parent, const std::string& pr
     return std::string(name.data()) + "/";
 }
 
+// Deleting a file that another process has open succeeds here, so "held"
+// cannot be learnt by trying; and a plot of another Korvel (another host
+// process, a kept gnuplot) would lose its error file. The leftovers lie in
+// the user's own private temporary folder, which the system's tmp cleaning
+// reaches.
+void remove_unheld_folders(const std::string&, const std::string&) {}
+
 }  // namespace KORVEL::platform

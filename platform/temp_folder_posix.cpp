@@ -78,4 +78,8 @@ std::string system_temp_folder() {
     return folder;
 }
 
+// No reason to give: where not even /tmp serves, plots run without private
+// files, as they always have here.
+std::string temp_folder_refusal() { return std::string(); }
+
 }  // namespace KORVEL::platform

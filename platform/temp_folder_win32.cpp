@@ -4,11 +4,14 @@
 
 #include <sddl.h>
 
+#include <iterator>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/narrow_text.h"
+#include "platform/private_folder_access_win32.h"
 
 namespace KORVEL::platform {
 
@@ -46,122 +49,154 @@ std::wstring environment(const wchar_t* name) {
     return std::wstring(buffer.data(), length);
 }
 
-// The current user's SID, from the process token; empty when it cannot be read.
-std::vector<unsigned char> user_sid() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> info(size);
-    std::vector<unsigned char> sid;
-    if (size > 0 && ::GetTokenInformation(token, TokenUser, info.data(), size, &size)) {
-        PSID user = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
-        const auto* bytes = static_cast<const unsigned char*>(user);
-        sid.assign(bytes, bytes + ::GetLengthSid(user));
-    }
-    ::CloseHandle(token);
-    return sid;
+std::string& refusal() {
+    static std::string text;
+    return text;
 }
 
-std::wstring sid_text(PSID sid) {
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(sid, &text)) return std::wstring();
-    std::wstring result(text);
-    ::LocalFree(text);
-    return result;
+// The wide text in narrow text, or, for a message, with '?' for what the code
+// page cannot hold.
+std::string message_text(const std::wstring& wide) {
+    if (std::optional<std::string> narrow = narrow_from_wide(wide)) return *narrow;
+    std::string ascii;
+    for (const wchar_t c : wide) ascii += c < 0x80 ? static_cast<char>(c) : '?';
+    return ascii;
 }
 
-// A security descriptor whose protected DACL admits `sid` alone, with full
-// access that files and folders made inside inherit.
-class PrivateAccess {
-public:
-    explicit PrivateAccess(PSID sid) : acl_(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(sid)) {
-        auto* acl = reinterpret_cast<ACL*>(acl_.data());
-        ok_ = ::InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) &&
-              ::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS,
-                                      sid) &&
-              ::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
-              ::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
-              ::SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
-    }
-    bool ok() const { return ok_; }
-    SECURITY_DESCRIPTOR* descriptor() { return &descriptor_; }
-
-private:
-    std::vector<unsigned char> acl_;  // operator new's alignment is more than an ACL needs
-    SECURITY_DESCRIPTOR descriptor_{};
-    bool ok_ = false;
-};
-
-// True for a real folder, not a link or junction that another user could
-// have planted to send Korvel's files elsewhere.
-bool is_real_folder(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+// The list Korvel gives the shared parent it creates: full control for
+// SYSTEM, Administrators and the user who made it; everyone else who has
+// logged on may look inside and make a folder, but not delete or rename one.
+std::wstring shared_parent_access(PSID user) {
+    return L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;FA;;;" + sid_text(user) + L")(A;;0x1200ad;;;AU)";
 }
 
-// Makes an existing folder private again, if it is a real folder that the
-// user owns; anything else (someone else's folder in its place) is refused.
-bool reclaim_folder(const std::wstring& path, PSID user, PrivateAccess& access) {
-    HANDLE folder =
-        ::CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) return false;
-    bool ok = false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    DWORD size = 0;
-    ::GetKernelObjectSecurity(folder, OWNER_SECURITY_INFORMATION, nullptr, 0, &size);
-    std::vector<unsigned char> owner_descriptor(size);
-    PSID owner = nullptr;
-    BOOL defaulted = FALSE;
-    if (::GetFileInformationByHandle(folder, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && size > 0 &&
-        ::GetKernelObjectSecurity(folder, OWNER_SECURITY_INFORMATION, owner_descriptor.data(), size, &size) &&
-        ::GetSecurityDescriptorOwner(owner_descriptor.data(), &owner, &defaulted) && owner != nullptr &&
-        ::EqualSid(owner, user)) {
-        ok = ::SetKernelObjectSecurity(folder, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                       access.descriptor()) != 0;
-    }
+// Removes everything in the folder but the plot folders that a running
+// Korvel of this user still holds; false when anything else stays.
+bool empty_folder(const std::wstring& path) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    bool emptied = true;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring entry = path + L"\\" + name;
+        const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (folder && !link) {
+            const bool gone = remove_unless_held(entry);
+            if (!gone && name.compare(0, 5, L"plot-") != 0) emptied = false;
+        } else if (!(folder ? ::RemoveDirectoryW(entry.c_str()) : ::DeleteFileW(entry.c_str()))) {
+            emptied = false;
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return emptied;
+}
+
+// The folder at path for the user alone: made with the user's own list, or,
+// when it is there already, taken back if the user owns it: its list set
+// again and emptied of whatever another could have planted in it.
+bool claim_folder(const std::wstring& path, PSID user, PrivateAccess& access) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, access.descriptor(), FALSE};
+    if (::CreateDirectoryW(path.c_str(), &attributes)) return true;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    HANDLE folder = open_real_folder(path, true);
+    if (folder == nullptr) return false;
+    const std::vector<unsigned char> owner = owner_of(folder);
+    const bool ok = !owner.empty() && ::EqualSid(const_cast<unsigned char*>(owner.data()), user) &&
+                    ::SetKernelObjectSecurity(folder, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                              access.descriptor()) != 0;
     ::CloseHandle(folder);
-    return ok;
+    return ok && empty_folder(path);
+}
+
+// A folder of the user's own with a fresh name, base + stem + 8 letters,
+// never one that was there; empty when none can be made.
+std::wstring fresh_folder(const std::wstring& base, const std::wstring& stem, PrivateAccess& access) {
+    static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    std::uniform_int_distribution<int> letter(0, static_cast<int>(std::size(letters)) - 2);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, access.descriptor(), FALSE};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring name = base + stem;
+        for (int i = 0; i < 8; ++i) name += letters[letter(pick)];
+        if (::CreateDirectoryW(name.c_str(), &attributes)) return name;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
+    }
+    return std::wstring();
 }
 
 // %ProgramData%\Korvel\<the user's SID>\, a folder for this user alone under
-// a path that any code page holds; empty when it cannot be made. The SID, not
-// the user name, names it: the name may be what the code page cannot hold.
-std::string private_folder() {
+// a path that any code page holds; empty, with the reason kept, when it
+// cannot be had. The SID, not the user name, names it: the name may be what
+// the code page cannot hold. The shared parent counts only while no one but
+// SYSTEM, Administrators and the user can delete or rename what is in it:
+// anyone else could swap the user's folder for one of their own.
+std::string private_folder(PSID user, PrivateAccess& access) {
     std::wstring base = environment(L"ProgramData");
     if (base.empty()) base = environment(L"ALLUSERSPROFILE");
-    std::vector<unsigned char> sid = user_sid();
-    if (base.empty() || sid.empty()) return std::string();
-    PSID user = sid.data();
     const std::wstring name = sid_text(user);
-    if (name.empty()) return std::string();
+    if (base.empty() || name.empty()) return std::string();
     if (base.back() != L'\\') base += L'\\';
     const std::wstring korvel = base + L"Korvel";
-    // Everyone may make folders in ProgramData; each user's own is private.
-    if (!::CreateDirectoryW(korvel.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
-    if (!is_real_folder(korvel)) return std::string();
+    const std::wstring parent_list = shared_parent_access(user);
+    PSECURITY_DESCRIPTOR parent_descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(parent_list.c_str(), SDDL_REVISION_1,
+                                                                &parent_descriptor, nullptr)) {
+        return std::string();
+    }
+    SECURITY_ATTRIBUTES parent_attributes{sizeof parent_attributes, parent_descriptor, FALSE};
+    const bool made = ::CreateDirectoryW(korvel.c_str(), &parent_attributes) != 0;
+    const DWORD error = made ? ERROR_SUCCESS : ::GetLastError();
+    ::LocalFree(parent_descriptor);
+    if (!made && error != ERROR_ALREADY_EXISTS) {
+        refusal() = "the folder " + message_text(korvel) + " cannot be made";
+        return std::string();
+    }
+    HANDLE parent = open_real_folder(korvel, false);
+    if (parent == nullptr) {
+        refusal() = "the folder " + message_text(korvel) + " is not a real folder";
+        return std::string();
+    }
+    const std::string reason = folder_untrusted_reason(parent, user);
+    ::CloseHandle(parent);
+    if (!reason.empty()) {
+        refusal() = "the folder " + message_text(korvel) + " is not safe: " + reason;
+        return std::string();
+    }
     const std::wstring folder = korvel + L"\\" + name;
-    PrivateAccess access(user);
-    if (!access.ok()) return std::string();
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, access.descriptor(), FALSE};
-    if (!::CreateDirectoryW(folder.c_str(), &attributes) &&
-        (::GetLastError() != ERROR_ALREADY_EXISTS || !reclaim_folder(folder, user, access))) {
+    if (!claim_folder(folder, user, access)) {
+        refusal() = "the folder " + message_text(folder) + " cannot be made the user's own";
         return std::string();
     }
     const std::optional<std::string> narrow = narrow_from_wide(folder + L"\\");
     return narrow ? *narrow : std::string();
 }
 
+// The user's own folder in base (which ends with a backslash and whose name
+// the code page holds): base\korvel-<SID>\, or, when another has taken that
+// name, a fresh base\korvel-<SID>-XXXXXXXX\; empty when neither can be had.
+std::string user_folder(const std::wstring& base, PSID user, PrivateAccess& access) {
+    const std::wstring stem = L"korvel-" + sid_text(user);
+    std::wstring folder = base + stem;
+    if (!claim_folder(folder, user, access)) folder = fresh_folder(base, stem + L"-", access);
+    if (folder.empty()) return std::string();
+    const std::optional<std::string> narrow = narrow_from_wide(folder + L"\\");
+    return narrow ? *narrow : std::string();
+}
+
 }  // namespace
 
-// The user's temporary folder as Windows reports it (from TMP, TEMP or the
-// profile), already ending with a backslash and private to the user. Where
-// the code page cannot hold its name, its short (8.3) form; where that fails
-// too, Korvel's private folder under ProgramData.
+// Korvel's folder in the user's temporary folder as Windows reports it
+// (from TMP, TEMP or the profile): korvel-<SID>\ there, for the user alone,
+// whether or not others share the temporary folder. Where the code page
+// cannot hold the temporary folder's name, its short (8.3) form; where that
+// fails too, or no folder of the user's own can be made there, Korvel's
+// private folder under ProgramData.
 std::string system_temp_folder() {
+    refusal().clear();
     wchar_t buffer[temp_path_buffer_length];
     const DWORD result = ::GetTempPathW(temp_path_buffer_length, buffer);
     // A result of the buffer's length or more is the size the folder would
@@ -169,13 +204,22 @@ std::string system_temp_folder() {
     if (result == 0 || result >= temp_path_buffer_length) {
         return std::string();
     }
+    std::vector<unsigned char> sid = user_sid();
+    if (sid.empty()) return std::string();
+    PSID user = sid.data();
+    PrivateAccess access(user);
+    if (!access.ok() || sid_text(user).empty()) return std::string();
     const std::wstring folder(buffer, result);
-    if (std::optional<std::string> narrow = narrow_from_wide(folder)) return *narrow;
-    const std::wstring short_folder = short_form(folder);
-    if (!short_folder.empty()) {
-        if (std::optional<std::string> narrow = narrow_from_wide(short_folder)) return *narrow;
+    std::wstring base = folder;
+    if (!narrow_from_wide(base)) base = short_form(folder);
+    if (!base.empty() && base.back() != L'\\') base += L'\\';
+    if (!base.empty() && narrow_from_wide(base)) {
+        const std::string own = user_folder(base, user, access);
+        if (!own.empty()) return own;
     }
-    return private_folder();
+    return private_folder(user, access);
 }
+
+std::string temp_folder_refusal() { return refusal(); }
 
 }  // namespace KORVEL::platform

@@ -11,6 +11,13 @@
 namespace KORVEL::xlkit {
 namespace {
 
+// A function-local static, so that tasks made during any file's static
+// initialisation find it built.
+std::vector<void (*)()>& open_tasks() {
+    static std::vector<void (*)()> tasks;
+    return tasks;
+}
+
 // Excel takes at most 255 characters in each register text.
 constexpr std::size_t max_register_text = 255;
 // The most arguments one callback takes: 30 through Excel4v, 255 through
@@ -52,6 +59,9 @@ void register_function(XlfExcel& excel, const XlfOper& module, const XlfFuncDesc
 }
 
 }  // namespace
+
+XlfOpenTask::XlfOpenTask(void (*task)()) { open_tasks().push_back(task); }
+
 }  // namespace KORVEL::xlkit
 
 XLL_EXPORT int XLL_STDCALL xlAutoOpen(void) {
@@ -66,6 +76,13 @@ XLL_EXPORT int XLL_STDCALL xlAutoOpen(void) {
                 register_function(excel, module.value(), desc);
             } catch (const std::exception&) {
                 // This entry cannot be registered; the others still are.
+            }
+        }
+        for (void (*task)() : open_tasks()) {
+            try {
+                task();
+            } catch (...) {
+                // Tidying up is never worth a failed open.
             }
         }
         return 1;

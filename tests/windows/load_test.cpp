@@ -1,8 +1,9 @@
 // Load time on Windows: the XLL loaded with LoadLibrary, as Excel loads it,
-// takes its temporary folder from GetTempPathW (TMP, then TEMP) and writes
-// the mouse script there in text mode; a folder that does not fit the
-// 260-character buffer leaves the folder empty and loses nothing else, and
-// one that the code page cannot name is replaced by one that it can.
+// takes its temporary folder from GetTempPathW (TMP, then TEMP), makes its
+// own korvel-<SID> folder there and writes the mouse script into it in text
+// mode; a folder that does not fit the 260-character buffer leaves the folder
+// empty and loses nothing else, and one that the code page cannot name is
+// replaced by one that it can.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -61,6 +62,13 @@ std::string user_sid_text() {
     }
     ::CloseHandle(token);
     return text;
+}
+
+// Korvel's private folder under ProgramData for this user.
+fs::path program_data_folder() {
+    wchar_t program_data[MAX_PATH] = {};
+    if (::GetEnvironmentVariableW(L"ProgramData", program_data, MAX_PATH) == 0) return fs::path();
+    return fs::path(program_data) / "Korvel" / user_sid_text();
 }
 
 // The folder's access list as "protected" (or "inherited") and the SIDs it
@@ -125,15 +133,14 @@ private:
 
 TEST(LoadTime, TempFolderFromTheSystemAndMouseScriptWithCrLf) {
     TempFolder scratch;
-    const fs::path script = scratch.path() / "mouse_keep_1.gnu";
-    // An older, longer script: the load truncates it.
-    write_file(script, std::string(4000, '#'));
+    const fs::path own = scratch.path() / ("korvel-" + user_sid_text());
+    const fs::path script = own / "mouse_keep_1.gnu";
     TempVariables temp(scratch.path().string());
     for (int load = 1; load <= 2; ++load) {
         LoadedXll xll;
         ASSERT_TRUE(xll.loaded());
         EXPECT_EQ(xll.initialization_var(), 1);
-        EXPECT_EQ(xll.path_temp(), scratch.folder()) << "load " << load;
+        EXPECT_EQ(xll.path_temp(), own.string() + "\\") << "load " << load;
         EXPECT_EQ(read_file(script), crlf(golden("mouse_keep_1.gnu"))) << "load " << load;
         // gnuplot 5's own program, quoted so that cmd.exe keeps the blank.
         EXPECT_EQ(xll.path_exe(), "\"C:\\Program Files\\gnuplot\\bin\\gnuplot.exe\"");
@@ -152,13 +159,16 @@ TEST(LoadTime, TempFolderNameIsConvertedToTheAnsiCodePage) {
         TempVariables temp(narrow);
         LoadedXll xll;
         ASSERT_TRUE(xll.loaded());
-        EXPECT_EQ(xll.path_temp(), narrow + "\\");
+        EXPECT_EQ(xll.path_temp(), narrow + "\\korvel-" + user_sid_text() + "\\");
     }
-    EXPECT_EQ(read_file(fs::path(wide) / "mouse_keep_1.gnu"), crlf(golden("mouse_keep_1.gnu")));
+    EXPECT_EQ(read_file(fs::path(wide) / ("korvel-" + user_sid_text()) / "mouse_keep_1.gnu"),
+              crlf(golden("mouse_keep_1.gnu")));
 }
 
 // GetTempPathW adds the backslash: 258 characters and it fill 259 of the 260
-// places; one more and the folder no longer fits, and the query fails.
+// places; one more and the folder no longer fits, and the query fails. The
+// one that fits is not there, so Korvel's folder cannot be made in it: the
+// private folder under ProgramData stands in.
 TEST(LoadTime, TempFolderThatDoesNotFitTheBufferLeavesItEmpty) {
     TempFolder cwd;
     const std::string previous_cwd = fs::current_path().string();
@@ -174,7 +184,7 @@ TEST(LoadTime, TempFolderThatDoesNotFitTheBufferLeavesItEmpty) {
         LoadedXll xll;
         ASSERT_TRUE(xll.loaded());
         EXPECT_EQ(xll.initialization_var(), 1);
-        EXPECT_EQ(xll.path_temp(), c.fits ? folder + "\\" : std::string()) << c.length;
+        EXPECT_EQ(xll.path_temp(), c.fits ? program_data_folder().string() + "\\" : std::string()) << c.length;
     }
     // Without a folder no script is written anywhere, not even here.
     EXPECT_FALSE(fs::exists(cwd.path() / "mouse_keep_1.gnu"));
@@ -200,13 +210,12 @@ TEST(LoadTime, TempFolderBeyondTheCodePageTakesItsShortNameOrAPrivateFolder) {
         TempVariables temp(greek.wstring() + L"\\");
         LoadedXll xll;
         ASSERT_TRUE(xll.loaded());
-        EXPECT_EQ(xll.path_temp(), fs::path(short_name).string() + "\\");
+        EXPECT_EQ(xll.path_temp(), fs::path(short_name).string() + "\\korvel-" + user_sid_text() + "\\");
     }
-    EXPECT_EQ(read_file(greek / "mouse_keep_1.gnu"), crlf(golden("mouse_keep_1.gnu")));
+    EXPECT_EQ(read_file(greek / ("korvel-" + user_sid_text()) / "mouse_keep_1.gnu"),
+              crlf(golden("mouse_keep_1.gnu")));
 
-    wchar_t program_data[MAX_PATH] = {};
-    ASSERT_GT(::GetEnvironmentVariableW(L"ProgramData", program_data, MAX_PATH), 0u);
-    const fs::path private_folder = fs::path(program_data) / "Korvel" / user_sid_text();
+    const fs::path private_folder = program_data_folder();
     // There before, with the access it inherits from ProgramData.
     std::error_code ignored;
     fs::remove_all(private_folder, ignored);
