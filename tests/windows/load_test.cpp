@@ -212,8 +212,7 @@ TEST(LoadTime, TempFolderBeyondTheCodePageTakesItsShortNameOrAPrivateFolder) {
         ASSERT_TRUE(xll.loaded());
         EXPECT_EQ(xll.path_temp(), fs::path(short_name).string() + "\\korvel-" + user_sid_text() + "\\");
     }
-    EXPECT_EQ(read_file(greek / ("korvel-" + user_sid_text()) / "mouse_keep_1.gnu"),
-              crlf(golden("mouse_keep_1.gnu")));
+    EXPECT_EQ(read_file(greek / ("korvel-" + user_sid_text()) / "mouse_keep_1.gnu"), crlf(golden("mouse_keep_1.gnu")));
 
     const fs::path private_folder = program_data_folder();
     // There before, with the access it inherits from ProgramData.
