@@ -21,47 +21,17 @@
 #include "platform/temp_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
+#include "tests/support/windows_account.h"
 
 namespace fs = std::filesystem;
 using korvel_test::read_file;
 using korvel_test::TempFolder;
 using korvel_test::write_file;
 
+using korvel_test::user_sid_text;
+using korvel_test::Variable;
+
 namespace {
-
-// Sets one environment variable for this process while it lives.
-class Variable {
-public:
-    Variable(const wchar_t* name, const std::wstring& value) : name_(name) {
-        wchar_t old[32768];
-        const DWORD length = ::GetEnvironmentVariableW(name, old, 32768);
-        if (length > 0 && length < 32768) old_ = std::wstring(old, length);
-        ::SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~Variable() { ::SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
-    Variable(const Variable&) = delete;
-    Variable& operator=(const Variable&) = delete;
-
-private:
-    const wchar_t* name_;
-    std::optional<std::wstring> old_;
-};
-
-std::string user_sid_text() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return "";
-    unsigned char info[256] = {};
-    DWORD size = 0;
-    std::string text;
-    char* sid = nullptr;
-    if (::GetTokenInformation(token, TokenUser, info, sizeof info, &size) &&
-        ::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(info)->User.Sid, &sid)) {
-        text = sid;
-        ::LocalFree(sid);
-    }
-    ::CloseHandle(token);
-    return text;
-}
 
 // The folder's access list in SDDL, as Windows (or Wine) answers it.
 std::string access_list(const fs::path& folder) {

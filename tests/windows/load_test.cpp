@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/windows_account.h"
 #include "tests/support/windows_support.h"
+
+using korvel_test::user_sid_text;
 
 namespace {
 
@@ -46,23 +49,6 @@ private:
     std::wstring tmp_;
     std::wstring temp_;
 };
-
-// The current user's SID as text (S-1-5-...).
-std::string user_sid_text() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return "";
-    unsigned char info[256] = {};
-    DWORD size = 0;
-    std::string text;
-    char* sid = nullptr;
-    if (::GetTokenInformation(token, TokenUser, info, sizeof info, &size) &&
-        ::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(info)->User.Sid, &sid)) {
-        text = sid;
-        ::LocalFree(sid);
-    }
-    ::CloseHandle(token);
-    return text;
-}
 
 // Korvel's private folder under ProgramData for this user.
 fs::path program_data_folder() {

@@ -9,8 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/windows_account.h"
 #include "tests/support/windows_support.h"
 #include "tests/support/workbook.h"
+
+using korvel_test::user_sid_text;
+using korvel_test::Variable;
 
 namespace {
 
@@ -20,24 +24,6 @@ using korvel_test::write_file;
 namespace fs = std::filesystem;
 using korvel_test::Workbook;
 using xlhost::Value;
-
-// Sets one environment variable for this process while it lives.
-class Variable {
-public:
-    Variable(const wchar_t* name, const std::wstring& value) : name_(name) {
-        wchar_t old[32768];
-        const DWORD length = ::GetEnvironmentVariableW(name, old, 32768);
-        if (length > 0 && length < 32768) old_ = std::wstring(old, length);
-        ::SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~Variable() { ::SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
-    Variable(const Variable&) = delete;
-    Variable& operator=(const Variable&) = delete;
-
-private:
-    const wchar_t* name_;
-    std::optional<std::wstring> old_;
-};
 
 // A file held open as a running plot holds its error file.
 class HeldFile {
