@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Redraws the README's pictures, docs/*.png, by running the example
 # workbooks in docs/ with the built korvel-sheet; the two-sheet example as
-# LibreOffice saves it, an .ods (needs soffice: setup-debian.sh spreadsheet).
+# LibreOffice saves it, an .ods (needs soffice: setup-debian.sh spreadsheet);
+# and docs/cpp/*.png with the built C++ examples (tests/cpp builds them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVEL_BUILD_DIR:-$root/build/linux}
@@ -16,4 +17,7 @@ soffice "-env:UserInstallation=file://$work/profile" --headless --convert-to ods
 "$build/tools/korvel-sheet/korvel-sheet" -o /dev/null "$work/damped.ods"
 # The data file of the series example is not a picture; keep only the PNGs.
 rm -f series.dat
-ls -1 "$root"/docs/*.png
+for example in line_plot scatter surface fit live; do
+  (cd "$root/docs/cpp" && "$build/tests/cpp/korvel-cpp-example-$example" "$example.png")
+done
+ls -1 "$root"/docs/*.png "$root"/docs/cpp/*.png
