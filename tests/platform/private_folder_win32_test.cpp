@@ -28,6 +28,7 @@ using korvel_test::read_file;
 using korvel_test::TempFolder;
 using korvel_test::write_file;
 
+using korvel_test::HeldFile;
 using korvel_test::user_sid_text;
 using korvel_test::Variable;
 
@@ -61,23 +62,6 @@ bool make_folder_with(const fs::path& folder, const std::string& sddl) {
     ::LocalFree(descriptor);
     return made;
 }
-
-// A file held open as a running plot holds its error file: shared for
-// reading, writing and deleting.
-class HeldFile {
-public:
-    explicit HeldFile(const fs::path& path)
-        : handle_(::CreateFileW(path.wstring().c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~HeldFile() { ::CloseHandle(handle_); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
 
 // The user's own list: protected, admitting the user alone, as Windows keeps
 // it; or, as this Wine answers it from the folder's mode 0770, the user with

@@ -1,12 +1,14 @@
 #ifndef KORVEL_TESTS_SUPPORT_WINDOWS_ACCOUNT_H
 #define KORVEL_TESTS_SUPPORT_WINDOWS_ACCOUNT_H
 
-// Who the Windows tests run as, and the environment their folders come from.
+// Who the Windows tests run as, the environment their folders come from,
+// and files held open as a running plot holds them.
 
 #include <windows.h>
 
 #include <sddl.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -46,6 +48,23 @@ inline std::string user_sid_text() {
     ::CloseHandle(token);
     return text;
 }
+
+// A file held open as a running plot holds its error file: shared for
+// reading, writing and deleting.
+class HeldFile {
+public:
+    explicit HeldFile(const std::filesystem::path& path)
+        : handle_(::CreateFileW(path.wstring().c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldFile() { ::CloseHandle(handle_); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
 
 }  // namespace korvel_test
 

@@ -13,6 +13,7 @@
 #include "tests/support/windows_support.h"
 #include "tests/support/workbook.h"
 
+using korvel_test::HeldFile;
 using korvel_test::user_sid_text;
 using korvel_test::Variable;
 
@@ -24,22 +25,6 @@ using korvel_test::write_file;
 namespace fs = std::filesystem;
 using korvel_test::Workbook;
 using xlhost::Value;
-
-// A file held open as a running plot holds its error file.
-class HeldFile {
-public:
-    explicit HeldFile(const fs::path& path)
-        : handle_(::CreateFileW(path.wstring().c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~HeldFile() { ::CloseHandle(handle_); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
 
 BookSetup setup_in(const TempFolder& folder, xlhost::Mode mode) {
     BookSetup setup;

@@ -292,13 +292,13 @@ private:
 // One conversion of the format: printf's own, with the argument cast to the
 // type the conversion takes.
 template <class Argument>
-std::string printf_one(const std::string& spec, Argument argument) {
-    const int size = std::snprintf(nullptr, 0, spec.c_str(), argument);
+std::string printf_one(const std::string& directive, Argument argument) {
+    const int size = std::snprintf(nullptr, 0, directive.c_str(), argument);
     if (size <= 0) {
         return std::string();
     }
     std::string text(static_cast<std::size_t>(size) + 1, '\0');
-    std::snprintf(&text[0], text.size(), spec.c_str(), argument);
+    std::snprintf(&text[0], text.size(), directive.c_str(), argument);
     text.resize(static_cast<std::size_t>(size));
     return text;
 }
@@ -374,7 +374,7 @@ std::string gnuplot_sprintf(const std::string& format, const std::vector<Value>&
             break;
         }
         const char conversion = format[end];
-        const std::string spec = format.substr(percent, end - percent);
+        const std::string directive = format.substr(percent, end - percent);
         const Value& argument = arguments[next++];
         const bool integer = std::string("dioxX").find(conversion) != std::string::npos;
         const bool real = std::string("eEfFgGaA").find(conversion) != std::string::npos;
@@ -383,17 +383,17 @@ std::string gnuplot_sprintf(const std::string& format, const std::vector<Value>&
                 throw GnuplotError{"f_sprintf: attempt to print string value with numeric format"};
             }
             if (integer) {
-                out += printf_one(spec + "ll" + conversion, as_integer(argument));
+                out += printf_one(directive + "ll" + conversion, as_integer(argument));
             } else if (real) {
-                out += printf_one(spec + conversion, argument.number());
+                out += printf_one(directive + conversion, argument.number());
             } else {
-                out += printf_one(spec + conversion, static_cast<int>(as_integer(argument)));
+                out += printf_one(directive + conversion, static_cast<int>(as_integer(argument)));
             }
         } else if (conversion == 's') {
             if (!argument.is_text()) {
                 throw GnuplotError{"f_sprintf: attempt to print numeric value with string format"};
             }
-            out += printf_one(spec + conversion, argument.text.c_str());
+            out += printf_one(directive + conversion, argument.text.c_str());
         } else {
             throw GnuplotError{"f_sprintf: unsupported or invalid format specifier"};
         }
