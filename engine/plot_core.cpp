@@ -74,18 +74,26 @@ std::string PlotCore::input_state() {
     if (const std::size_t stalled = process_.stalled_bytes(); stalled > 0 && !process_.flush_stalled()) {
         return stalled_write_state + std::to_string(process_.stalled_bytes()) + stalled_write_state_end;
     }
-    if (!resume_marker_.empty()) {
-        if (!process_.error_output().take_frame(resume_marker_)) {
-            return pause_mouse_state;
-        }
-        resume_marker_.clear();
-        reader_.resume_from_mouse();
+    if (in_pause_mouse()) {
+        return pause_mouse_state;
     }
     const bool holding = filling_ || !held_lines_.empty();
     if (!holding && !reader_.at_boundary() && reader_.place() != ReaderPlace::pause_key) {
         return reading_inline_data_state;
     }
     return std::string();
+}
+
+bool PlotCore::in_pause_mouse() {
+    if (resume_marker_.empty()) {
+        return false;
+    }
+    if (!process_.error_output().take_frame(resume_marker_)) {
+        return true;
+    }
+    resume_marker_.clear();
+    reader_.resume_from_mouse();
+    return false;
 }
 
 void PlotCore::send_now(const std::string& text) {
@@ -348,12 +356,8 @@ bool PlotCore::can_ask() {
     if (!process_.flush_stalled()) {
         return false;
     }
-    if (!resume_marker_.empty()) {
-        if (!process_.error_output().take_frame(resume_marker_)) {
-            return false;
-        }
-        resume_marker_.clear();
-        reader_.resume_from_mouse();
+    if (in_pause_mouse()) {
+        return false;
     }
     // What is held, gnuplot has not seen: it waits for a command.
     if (filling_ || !held_lines_.empty()) {

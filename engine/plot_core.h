@@ -107,6 +107,9 @@ private:
     // After held lines went to gnuplot: follows a `pause mouse` or `cd` in them.
     void after_sending(bool changes_folder);
 
+    // Whether gnuplot still waits in a `pause mouse` that Korvel sent; once
+    // the frame sent after it has come, the pause is over.
+    bool in_pause_mouse();
     // Whether Korvel's own lines can go to gnuplot now; ends a `pause -1`
     // and sends a stalled write's bytes first.
     bool can_ask();
