@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/kept_gnuplots.h"
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
 #include "engine/time_limits.h"
@@ -38,47 +39,11 @@ void remove_folder(const std::string& folder) {
     std::filesystem::remove_all(std::filesystem::path(folder.substr(0, folder.size() - 1)), ignored);
 }
 
-// The kept gnuplots whose Plots are gone: they run on, and are reaped once
-// they end. Never destroyed, so that a Plot released during the host's
-// exit, in whatever order the statics go, can still hand its gnuplot over.
-struct KeptGnuplot {
-    std::unique_ptr<ChildProcess> child;
-    std::string folder;
-};
-
-std::vector<KeptGnuplot>& kept_gnuplots() {
-    static auto* kept = new std::vector<KeptGnuplot>();
-    return *kept;
-}
-
-// At the host's exit the folders of the kept gnuplots go, and the ended
-// ones are reaped; those still running are left to run.
-struct KeptGnuplotsAtExit {
-    ~KeptGnuplotsAtExit() {
-        for (KeptGnuplot& kept : kept_gnuplots()) {
-            kept.child->ended();
-            remove_folder(kept.folder);
-        }
-    }
-} kept_gnuplots_at_exit;
-
 std::string reason_of(const platform::ChildExit& exit) {
     return (exit.signaled ? signal_reason : exit_status_reason) + to_text(exit.code);
 }
 
 }  // namespace
-
-void reap_ended_kept_gnuplots() {
-    std::vector<KeptGnuplot>& kept = kept_gnuplots();
-    for (auto it = kept.begin(); it != kept.end();) {
-        if (it->child->ended()) {
-            remove_folder(it->folder);
-            it = kept.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
 
 GnuplotProcess::GnuplotProcess(bool keep)
     : keep_(keep),
@@ -101,7 +66,7 @@ GnuplotProcess::GnuplotProcess(bool keep)
 GnuplotProcess::~GnuplotProcess() {
     if (child_ && keep_) {
         errors_.close();
-        kept_gnuplots().push_back(KeptGnuplot{std::move(child_), folder_});
+        KORVEL::keep(std::move(child_), folder_);
         return;
     }
     if (child_) {

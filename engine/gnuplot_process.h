@@ -100,10 +100,6 @@ private:
     std::optional<platform::Clock::time_point> close_deadline_;
 };
 
-// Reaps the kept gnuplots that have ended since the last look, without
-// blocking, so none stays a zombie.
-void reap_ended_kept_gnuplots();
-
 }  // namespace KORVEL
 
 #endif
