@@ -52,6 +52,52 @@ TEST(Csv, ReportsMalformedQuotingWithItsLine) {
     }
 }
 
+// Each bound on an untrusted text: a text right at it is read whole, one
+// byte, field or line more is refused at the line that crosses it, naming it.
+TEST(Csv, RefusesATextPastEachBoundAtTheLineThatCrossesIt) {
+    using korvel_sheet::max_book_cells;
+    using korvel_sheet::max_book_text_bytes;
+    using korvel_sheet::max_csv_line_bytes;
+    const size_t rows = size_t(korvel_sheet::max_rows), columns = size_t(korvel_sheet::max_columns);
+    auto lines = [](const std::string& line, size_t n) {
+        std::string text;
+        text.reserve((line.size() + 1) * n);
+        for (size_t i = 0; i < n; ++i) text += line + "\n";
+        return text;
+    };
+    const std::string fields_per_line(1023, ',');  // 1024 fields a line
+    struct Case {
+        const char* bound;
+        std::string at_bound;  // read whole
+        std::string over;      // appended: refused
+        int line;              // where
+        const char* named;
+    } cases[] = {
+        {"rows", lines("", rows), "x\n", int(rows) + 1, "more than 1048576 rows"},
+        {"columns", std::string(columns - 1, ','), ",", 1, "more than 16384 fields"},
+        {"line", std::string(max_csv_line_bytes, 'a'), "a", 1, "longer than 16 MiB"},
+        {"quoted line", "\"" + std::string(max_csv_line_bytes - 2, '\n') + "\"", "", 1, ""},
+        {"quoted line over", "", "\"" + std::string(max_csv_line_bytes - 1, '\n') + "\"", 1, "longer than 16 MiB"},
+        {"fields", lines(fields_per_line, max_book_cells / 1024), "x\n", int(max_book_cells / 1024) + 1,
+         "more than 1048576 fields"},
+        {"text", lines(std::string(max_csv_line_bytes, 'a'), max_book_text_bytes / max_csv_line_bytes), "a",
+         int(max_book_text_bytes / max_csv_line_bytes) + 1, "more than 128 MiB"},
+    };
+    for (const Case& c : cases) {
+        if (!c.at_bound.empty()) {
+            EXPECT_NO_THROW(read_csv(c.at_bound)) << c.bound;
+        }
+        if (c.over.empty()) continue;
+        try {
+            read_csv(c.at_bound + c.over);
+            ADD_FAILURE() << c.bound << ": not refused";
+        } catch (const CsvError& e) {
+            EXPECT_EQ(e.line, c.line) << c.bound;
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << c.bound << ": " << e.what();
+        }
+    }
+}
+
 TEST(Csv, WritesWhatItReadsBack) {
     std::vector<CsvRow> rows = {
         {"plain", "with, comma", "with \"quote\"", "two\nlines", ""}, {"Plot@A1_896@0"}, {"", "", "x"}};

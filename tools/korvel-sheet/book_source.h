@@ -38,6 +38,11 @@ inline constexpr size_t max_sheets = 1000;
 // Cells that hold something, over all sheets; and the places of one sheet's
 // grid that its rows span up to their last cell.
 inline constexpr size_t max_book_cells = size_t(1) << 20;
+// The text of all cells together, formulas included: what a small file can
+// make the runner hold, since one text may stand for many cells (a shared
+// string, a repeated cell, a shared formula, a run of repeated spaces). Each
+// cell's copy counts, as each is kept.
+inline constexpr size_t max_book_text_bytes = size_t(128) << 20;
 
 // Notes `what` among the ignored parts, once.
 void note_ignored(SourceBook& book, const std::string& what);

@@ -16,7 +16,12 @@ public:
 
     std::vector<CsvRow> read() {
         std::vector<CsvRow> rows;
-        while (pos_ < text_.size()) rows.push_back(read_record());
+        while (pos_ < text_.size()) {
+            if (rows.size() == size_t(max_rows))
+                throw CsvError(line_, "the text has more than " + std::to_string(max_rows) +
+                                          " rows, as many as a sheet holds; korvel-sheet reads no more");
+            rows.push_back(read_record());
+        }
         return rows;
     }
 
@@ -32,9 +37,18 @@ private:
     }
 
     CsvRow read_record() {
+        record_start_ = pos_;
+        record_line_ = line_;
         CsvRow row;
         for (;;) {
+            if (row.size() == size_t(max_columns))
+                throw CsvError(record_line_, "the line has more than " + std::to_string(max_columns) +
+                                                 " fields, the columns a sheet holds (A to XFD)");
+            if (++fields_ > max_book_cells)
+                throw CsvError(record_line_, "the text has more than " + std::to_string(max_book_cells) +
+                                                 " fields in all, more than korvel-sheet lays out");
             row.push_back(read_field());
+            text_bytes_ += row.back().size();
             if (at_end()) break;
             if (at_line_break()) {
                 skip_line_break();
@@ -49,7 +63,23 @@ private:
         if (!at_end() && text_[pos_] == '"') return read_quoted();
         size_t start = pos_;
         while (!at_end() && text_[pos_] != delimiter_ && !at_line_break()) ++pos_;
+        // Checked before the field is copied out of the text.
+        check_line_length();
+        check_text(pos_ - start);
         return std::string(text_.substr(start, pos_ - start));
+    }
+
+    void check_line_length() const {
+        if (pos_ - record_start_ > max_csv_line_bytes)
+            throw CsvError(record_line_, "the line is longer than " + std::to_string(max_csv_line_bytes >> 20) +
+                                             " MiB (line breaks inside quotes included), more than korvel-sheet reads");
+    }
+
+    void check_text(size_t more) const {
+        if (more > max_book_text_bytes - text_bytes_)
+            throw CsvError(record_line_, "the fields' text comes to more than " +
+                                             std::to_string(max_book_text_bytes >> 20) +
+                                             " MiB, more than korvel-sheet reads");
     }
 
     std::string read_quoted() {
@@ -71,7 +101,10 @@ private:
             if (c == '\n' || (c == '\r' && !(pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n'))) ++line_;
             field += c;
             ++pos_;
+            check_line_length();
         }
+        check_line_length();
+        check_text(field.size());
         if (!at_end() && text_[pos_] != delimiter_ && !at_line_break())
             throw CsvError(line_, "unexpected character '" + std::string(1, text_[pos_]) +
                                       "' after a closing quote (a quote inside a quoted field is written twice)");
@@ -82,6 +115,11 @@ private:
     char delimiter_;
     size_t pos_ = 0;
     int line_ = 1;
+    // The record being read, for the bounds; and the counts over the text.
+    size_t record_start_ = 0;
+    int record_line_ = 1;
+    size_t fields_ = 0;
+    size_t text_bytes_ = 0;
 };
 
 // How often each candidate separator occurs on the first line, outside

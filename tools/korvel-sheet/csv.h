@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/korvel-sheet/book_source.h"
+
 namespace korvel_sheet {
 
 using CsvRow = std::vector<std::string>;
@@ -32,11 +34,18 @@ char detect_delimiter(std::string_view text);
 // when there is none.
 char undetected_delimiter(std::string_view text);
 
+// One record of an untrusted text, in bytes, its quoted line breaks included.
+inline constexpr size_t max_csv_line_bytes = size_t(16) << 20;
+
 // Splits the text into records of fields. A UTF-8 byte order mark at the start
 // is skipped, a final line break ends the last record rather than starting an
 // empty one, and a quote inside an unquoted field is kept as it stands.
 // Throws CsvError for a quoted field that never closes or is followed by
-// something other than the separator or a line break.
+// something other than the separator or a line break, and for a text past a
+// bound, which it names: more records than a sheet has rows, a record with
+// more fields than a sheet has columns or longer than max_csv_line_bytes,
+// more than max_book_cells fields in all, or more than max_book_text_bytes
+// of their text. It stops at the bound, so that a hostile text costs little.
 std::vector<CsvRow> read_csv(std::string_view text, char delimiter = ',');
 
 // One field, quoted when it holds a comma, a quote or a line break.

@@ -70,9 +70,8 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const std::string& what) {
-        throw BookError("sheet " + sheet_.name + ", cell " + cell_name({row_, column_}) + ": " + what);
-    }
+    std::string where() const { return "sheet " + sheet_.name + ", cell " + cell_name({row_, column_}); }
+    [[noreturn]] void fail(const std::string& what) { throw BookError(where() + ": " + what); }
 
     long count_attribute(const XmlAttributes& a, std::string_view name) {
         const std::string_view* v = a.find(table_ns, name);
@@ -104,6 +103,7 @@ private:
         row_repeat_ = count_attribute(a, "number-rows-repeated");
         column_ = 0;
         row_cells_.clear();
+        row_text_bytes_ = 0;
     }
 
     void end_row() {
@@ -112,6 +112,11 @@ private:
                 fail("the sheet holds cells beyond row " + std::to_string(max_rows));
             // At most 2^30 rows of 16384 cells: the product cannot overflow.
             budget_.take(size_t(row_repeat_) * row_cells_.size(), "sheet " + sheet_.name);
+            // The first row's text was taken cell by cell; each copy costs as
+            // much again. That text is within the bound, so even 2^30 copies
+            // cannot overflow the count.
+            budget_.take_text(size_t(row_repeat_ - 1) * row_text_bytes_,
+                              "sheet " + sheet_.name + ", row " + std::to_string(row_ + 1) + " repeated");
             for (long k = 0; k < row_repeat_; ++k)
                 for (const PendingCell& p : row_cells_) {
                     SourceCell c = p.cell;
@@ -182,7 +187,11 @@ private:
         } else if (e.local == "s") {
             const std::string_view* c = a.find(text_ns, "c");
             auto n = c ? positive_count(*c, 65536) : std::optional<long>(1);
-            text_.append(size_t(n ? *n : 1), ' ');
+            // A few bytes of XML stand for up to 65536 spaces: the text is
+            // checked as it grows, not once it is whole.
+            const size_t spaces = size_t(n ? *n : 1);
+            if (text_.size() + spaces > budget_.text_room()) CellBudget::refuse_text(where());
+            text_.append(spaces, ' ');
         } else if (e.local == "tab") {
             text_ += '\t';
         } else if (e.local == "line-break") {
@@ -200,6 +209,10 @@ private:
         }
         if (has_content_) {
             if (long(column_) + column_repeat_ > max_columns) fail("the sheet holds cells beyond column XFD");
+            // Taken before the copies are made: at most 16384 of them.
+            const size_t bytes = cell_text_bytes(pending_) * size_t(column_repeat_);
+            budget_.take_text(bytes, where());
+            row_text_bytes_ += bytes;
             for (long k = 0; k < column_repeat_; ++k) row_cells_.push_back({column_ + int(k), pending_});
         }
         column_ = int(std::min<long>(long(column_) + column_repeat_, long(max_columns) + 1));
@@ -213,6 +226,7 @@ private:
     int skip_depth_ = 0, in_paragraph_ = 0, paragraphs_ = 0;
     int row_ = 0, column_ = 0;
     long row_repeat_ = 1, column_repeat_ = 1;
+    size_t row_text_bytes_ = 0;  // the text of the row's cells, column repeats included
     SourceCell pending_;
     std::vector<PendingCell> row_cells_;
     std::string text_;

@@ -98,4 +98,19 @@ void CellBudget::take(size_t n, const std::string& what) {
     used_ += n;
 }
 
+void CellBudget::take_text(size_t bytes, const std::string& what) {
+    if (bytes > text_room()) refuse_text(what);
+    text_used_ += bytes;
+}
+
+void CellBudget::refuse_text(const std::string& what) {
+    throw BookError(what + " takes the text of the workbook's cells past " + std::to_string(max_book_text_bytes >> 20) +
+                    " MiB, more than korvel-sheet reads (a text that many cells share counts once for each)");
+}
+
+size_t cell_text_bytes(const SourceCell& cell) {
+    if (cell.is_formula) return cell.formula.size();
+    return cell.value.kind == CellValue::Kind::text ? cell.value.text.size() : 0;
+}
+
 }  // namespace korvel_sheet

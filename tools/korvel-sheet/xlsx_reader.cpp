@@ -185,9 +185,8 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const std::string& what) {
-        throw BookError("sheet " + sheet_.name + ", cell " + cell_name(at_) + ": " + what);
-    }
+    std::string where() const { return "sheet " + sheet_.name + ", cell " + cell_name(at_); }
+    [[noreturn]] void fail(const std::string& what) { throw BookError(where() + ": " + what); }
 
     // Starts gathering the text of the element just opened.
     void collect() {
@@ -257,6 +256,7 @@ private:
             if (cell.value.kind == CellValue::Kind::empty) return;
         }
         budget_.take(1, "sheet " + sheet_.name);
+        budget_.take_text(cell_text_bytes(cell), where());
         sheet_.cells.push_back(std::move(cell));
     }
 
@@ -271,6 +271,9 @@ private:
             return formula;
         }
         if (group == shared_.end()) fail("the shared formula " + shared_index_ + " is used before it is defined");
+        // Each cell of the group gets its own copy: one too large for what
+        // is left is refused before it is made.
+        if (group->second.formula.size() > budget_.text_room()) CellBudget::refuse_text(where());
         return shift_formula(group->second.formula, at_.row - group->second.at.row,
                              at_.column - group->second.at.column);
     }
@@ -283,6 +286,7 @@ private:
             auto [end, ec] = std::from_chars(value_text_.data(), value_text_.data() + value_text_.size(), index);
             if (ec != std::errc() || end != value_text_.data() + value_text_.size() || index >= strings_.size())
                 fail("shared string " + value_text_ + " does not exist");
+            if (strings_[index].size() > budget_.text_room()) CellBudget::refuse_text(where());
             return CellValue::make_text(strings_[index]);
         }
         if (type_ == "str") return CellValue::make_text(value_text_);
