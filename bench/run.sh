@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVEL_BENCH_BUILD:-$root/build/bench}
 args=("$@")
 benches=(korvel_bench_data_path korvel_bench_gnuplot_send korvel_bench_end_to_end korvel_bench_call_overhead
-         korvel_bench_waits korvel_bench_memory korvel_bench_inline_speed)
+         korvel_bench_waits korvel_bench_memory korvel_bench_inline_speed korvel_bench_sheet_calc)
 
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_BENCH=ON \

@@ -151,6 +151,21 @@ TEST_F(SheetProgram, ReportsBadWorkbooksNamingTheCell) {
     }
 }
 
+TEST_F(SheetProgram, ALongChainIntoALoopIsNamedByItsLoop) {
+    // A1 = A2, ..., A200000 = B1, and B1 and B2 read each other.
+    const int length = 200000;
+    std::string csv;
+    for (int row = 1; row <= length; ++row) {
+        csv += row < length ? "=A" + std::to_string(row + 1) : std::string("=B1");
+        csv += row == 1 ? ",=B2\n" : row == 2 ? ",=B1\n" : "\n";
+    }
+    write_file(path("chain.csv"), csv);
+    RunResult r = run("chain.csv");
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_EQ(r.err, "korvel-sheet: chain.csv: B1: circular reference: B1 -> B2 -> B1\n");
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(SheetProgram, FailsCleanlyWithoutFileOrAddin) {
     RunResult r = run("absent.csv");
     EXPECT_EQ(r.exit_code, 2);

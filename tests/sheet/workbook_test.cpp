@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "tools/korvel-sheet/book_error.h"
 #include "tools/korvel-sheet/calc_order.h"
 #include "tools/korvel-sheet/evaluator.h"
@@ -142,12 +145,125 @@ TEST(CalcOrder, NamesTheCellsOfEachCircularChain) {
         {"=F(B1),=F(A1)\n=F(B2),=F(A2)\n",
          {"A1: circular reference: A1 -> B1 -> A1", "A2: circular reference: A2 -> B2 -> A2"}},
         {"=F(A1:A2)\n=F()\n", {"A1: circular reference: A1 -> A1"}},
+        // A range that covers formula cells only in part: B1 lies outside it.
+        {"=SUM(B2:B9),=A1\n,=A1\n,=1\n", {"A1: circular reference: A1 -> B2 -> A1"}},
+        {"=SUM(B2:B9),=A1\n,=1\n,=2\n", {}},
+        // A range over many columns, of which one holds the loop.
+        {"=SUM(B3:D9),=1\n,,\n,=2,=A1\n", {"A1: circular reference: A1 -> C3 -> A1"}},
+        // Two loops through B1 make one circular chain, named through its first cell.
+        {"=B1,=C1+A2,=A1\n=B1\n", {"A1: circular reference: A1 -> B1 -> C1 -> A1"}},
     };
     for (const Case& c : cases) {
         CalcOrder order = calc_order(book_of(c.csv));
         std::vector<std::string> got;
         for (const Diagnostic& d : order.cycles) got.push_back(format_diagnostic(d));
         EXPECT_EQ(got, c.messages) << c.csv;
+    }
+}
+
+TEST(CalcOrder, NamesOnlyTheLoopAtTheEndOfALongChain) {
+    // Cell by cell, the chain would be walked once for every cell on it.
+    const int length = 50000;
+    std::string csv;
+    for (int row = 1; row <= length; ++row) {
+        csv += row < length ? "=A" + std::to_string(row + 1) : std::string("=B1");
+        csv += row == 1 ? ",=B2\n" : row == 2 ? ",=B1\n" : "\n";
+    }
+    const Workbook book(read_csv(csv));
+    const CalcOrder order = calc_order(book);
+    ASSERT_EQ(order.cycles.size(), 1u);
+    EXPECT_EQ(format_diagnostic(order.cycles[0]), "B1: circular reference: B1 -> B2 -> B1");
+    EXPECT_TRUE(order.order.empty());
+}
+
+namespace {
+
+// A small random book: formulas that read single cells and ranges (some of
+// them crossing formula cells in part), with loops now and then.
+std::string random_book(unsigned seed, int rows, int columns) {
+    unsigned state = seed * 2654435761u + 1;
+    const auto next = [&](int bound) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 8) % unsigned(bound));
+    };
+    const auto cell = [&](int row, int column) { return column_name(column) + std::to_string(row + 1); };
+    std::string csv;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (c) csv += ',';
+            switch (next(5)) {
+                case 0: csv += std::to_string(next(100)); break;
+                case 1: csv += "=" + cell(next(rows), next(columns)); break;
+                case 2: csv += "=ROW()"; break;
+                default: {
+                    const int r1 = next(rows), r2 = next(rows), c1 = next(columns), c2 = next(columns);
+                    csv += "\"=SUM(" + cell(std::min(r1, r2), std::min(c1, c2)) + ":" +
+                           cell(std::max(r1, r2), std::max(c1, c2)) + ")\"";
+                }
+            }
+        }
+        csv += '\n';
+    }
+    return csv;
+}
+
+// The formula cells each formula cell reads, by testing every formula cell
+// against every range: slow, plainly right.
+std::vector<std::vector<size_t>> reads_one_by_one(const Workbook& book) {
+    const auto& cells = book.formula_cells();
+    std::vector<std::vector<size_t>> reads(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+        for (const CellRange& r : read_ranges(*book.cell(cells[i])->formula))
+            for (size_t j = 0; j < cells.size(); ++j)
+                if (r.contains(cells[j]) && std::find(reads[i].begin(), reads[i].end(), j) == reads[i].end())
+                    reads[i].push_back(j);
+    return reads;
+}
+
+}  // namespace
+
+TEST(CalcOrder, AgreesWithACellByCellOrderOnRandomBooks) {
+    for (unsigned seed = 0; seed < 400; ++seed) {
+        const std::string csv = random_book(seed, 2 + int(seed % 7), 1 + int(seed % 4));
+        SCOPED_TRACE(csv);
+        const Workbook book(read_csv(csv));
+        const auto& cells = book.formula_cells();
+        const std::vector<std::vector<size_t>> reads = reads_one_by_one(book);
+        // Kahn's order, the first cell in row-major order first.
+        std::vector<size_t> waiting(cells.size());
+        for (size_t i = 0; i < cells.size(); ++i) waiting[i] = reads[i].size();
+        std::vector<bool> done(cells.size(), false);
+        std::vector<std::string> expected;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (size_t i = 0; i < cells.size() && !moved; ++i) {
+                if (done[i] || waiting[i] != 0) continue;
+                done[i] = moved = true;
+                expected.push_back(cell_name(cells[i]));
+                for (size_t k = 0; k < cells.size(); ++k)
+                    for (size_t j : reads[k]) waiting[k] -= j == i ? 1 : 0;
+            }
+        }
+        const CalcOrder order = calc_order(book);
+        EXPECT_EQ(names(order.order), expected);
+        EXPECT_EQ(order.cycles.empty(), expected.size() == cells.size());
+        // Each loop named is one: every cell reads the next, the last the first.
+        for (const Diagnostic& d : order.cycles) {
+            const std::string chain = d.message.substr(d.message.find(": ") + 2);
+            std::vector<size_t> loop;
+            for (size_t at = 0; at < chain.size();) {
+                const size_t end = std::min(chain.find(" -> ", at), chain.size());
+                const auto found = std::find(cells.begin(), cells.end(), *parse_cell_name(chain.substr(at, end - at)));
+                loop.push_back(size_t(found - cells.begin()));
+                at = end + 4;
+            }
+            ASSERT_GE(loop.size(), 2u) << d.message;
+            EXPECT_EQ(loop.front(), loop.back()) << d.message;
+            for (size_t k = 0; k + 1 < loop.size(); ++k) {
+                const auto& r = reads[loop[k]];
+                EXPECT_NE(std::find(r.begin(), r.end(), loop[k + 1]), r.end()) << d.message;
+            }
+        }
     }
 }
 

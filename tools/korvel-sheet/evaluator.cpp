@@ -138,16 +138,6 @@ CellValue Evaluator::intersect(const CellRange& r, const CellAddress& caller) co
     return CellValue::make_error(ErrorCode::value);
 }
 
-void Evaluator::each_cell(const CellRange& r, const std::function<bool(const CellValue&)>& visit) const {
-    if (range_cells(r) > max_range_cells) {
-        visit(CellValue::make_error(ErrorCode::value));
-        return;
-    }
-    for (int row = r.first.row; row <= r.last.row; ++row)
-        for (int col = r.first.column; col <= r.last.column; ++col)
-            if (!visit(book_.value({row, col, r.first.sheet}))) return;
-}
-
 CellValue Evaluator::call_builtin(const Expr& e, const CellAddress& caller) {
     const BuiltinFunction* f = find_builtin(e.text);
     if (!arity_fits(*f, e.args.size())) return CellValue::make_error(ErrorCode::value);
@@ -199,9 +189,10 @@ ArgValue Evaluator::read_range(const CellRange& r) const {
     a.rows = r.rows();
     a.columns = r.columns();
     a.cells.reserve(size_t(range_cells(r)));
-    for (int row = r.first.row; row <= r.last.row; ++row)
-        for (int col = r.first.column; col <= r.last.column; ++col)
-            a.cells.push_back(book_.value({row, col, r.first.sheet}));
+    book_.each_value(r, [&](const CellValue& v) {
+        a.cells.push_back(v);
+        return true;
+    });
     return a;
 }
 

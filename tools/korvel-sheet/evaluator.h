@@ -84,8 +84,16 @@ public:
     // cell's value, a range the cell in the caller's row or column (Excel's
     // implicit intersection) or #VALUE!.
     CellValue value_of(const Expr& e, const CellAddress& caller);
-    // Each cell of a range, row by row; a range too large to pass gives one #VALUE!.
-    void each_cell(const CellRange& r, const std::function<bool(const CellValue&)>& visit) const;
+    // Each cell of a range, row by row, until visit returns false; a range
+    // too large to pass gives one #VALUE!.
+    template <class Visit>
+    void each_cell(const CellRange& r, Visit&& visit) const {
+        if (long(r.rows()) * long(r.columns()) > max_range_cells) {
+            visit(CellValue::make_error(ErrorCode::value));
+            return;
+        }
+        book_.each_value(r, visit);
+    }
 
 private:
     CellValue call_builtin(const Expr& e, const CellAddress& caller);

@@ -70,30 +70,15 @@ CalcOrder recalc_order(const Workbook& book, const std::vector<CellAddress>& edi
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
     std::vector<bool> included(cells.size(), false);
-    std::vector<size_t> to_visit;
     for (size_t i = 0; i < cells.size(); ++i) {
         bool reached = std::binary_search(sorted.begin(), sorted.end(), cells[i]);
         for (const CellRange& r : read_ranges(*book.cell(cells[i])->formula)) reached = reached || holds_any(r, sorted);
-        if (reached) {
-            included[i] = true;
-            to_visit.push_back(i);
-        }
+        included[i] = reached;
     }
     // Then whatever reads a cell calculated, once each.
-    const std::vector<std::vector<size_t>> deps = formula_dependencies(book);
-    std::vector<std::vector<size_t>> readers(cells.size());
-    for (size_t i = 0; i < cells.size(); ++i)
-        for (size_t d : deps[i]) readers[d].push_back(i);
-    while (!to_visit.empty()) {
-        const size_t at = to_visit.back();
-        to_visit.pop_back();
-        for (size_t r : readers[at])
-            if (!included[r]) {
-                included[r] = true;
-                to_visit.push_back(r);
-            }
-    }
-    return calc_order_of(book, deps, included);
+    const DependencyGraph graph(book);
+    mark_readers(graph, included);
+    return calc_order_of(book, graph, included);
 }
 
 CalcOrder recalculate_after_edits(Workbook& book, Evaluator& evaluator, const std::vector<CellEdit>& edits) {

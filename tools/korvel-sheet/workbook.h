@@ -74,6 +74,11 @@ public:
     Cell* cell(const CellAddress& a);
     // The value at an address; outside the grid a cell is empty.
     CellValue value(const CellAddress& a) const;
+    // Calls visit with the value of each cell of a range, row by row, until
+    // it returns false; cells outside the grid are empty. A range read by
+    // SUM is walked here, without a copy of each value.
+    template <class Visit>
+    void each_value(const CellRange& r, Visit&& visit) const;
 
     // The formula that `source` (which begins with "=") reads as in a cell
     // at `at`, its references pointed at their sheets. Throws
@@ -109,6 +114,24 @@ private:
     std::vector<CellAddress> formula_cells_;
     std::vector<Diagnostic> syntax_errors_;
 };
+
+template <class Visit>
+void Workbook::each_value(const CellRange& r, Visit&& visit) const {
+    static const CellValue empty;
+    if (r.first.sheet < 0 || size_t(r.first.sheet) >= sheets_.size()) return;
+    const auto& rows = sheets_[size_t(r.first.sheet)].rows;
+    for (int row = r.first.row; row <= r.last.row; ++row) {
+        const Cell* cells = nullptr;
+        int present = 0;  // the row's cells from r.first.column on
+        if (size_t(row) < rows.size() && size_t(r.first.column) < rows[size_t(row)].size()) {
+            cells = rows[size_t(row)].data() + r.first.column;
+            present = int(rows[size_t(row)].size()) - r.first.column;
+        }
+        const int width = r.columns();
+        for (int k = 0; k < width; ++k)
+            if (!visit(k < present ? cells[k].value : empty)) return;
+    }
+}
 
 }  // namespace korvel_sheet
 
