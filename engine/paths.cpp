@@ -1,5 +1,7 @@
 #include "engine/paths.h"
 
+#include <mutex>
+
 #include "engine/korvel.h"
 #include "engine/mouse_script.h"
 #include "platform/default_gnuplot.h"
@@ -10,38 +12,57 @@ namespace KORVEL {
 
 namespace {
 
-// Function-local statics: they exist before their first use, whichever
-// translation unit's initialiser happens to run first.
-std::string& path_exe() {
-    static std::string value = platform::default_gnuplot_command();
-    return value;
-}
+// The two settings and their lock. A function-local static: it exists
+// before its first use, whichever translation unit's initialiser happens to
+// run first. Any thread may set a path while another's Plot starts and
+// reads them, so both go through the lock, and readers get copies.
+struct PathSettings {
+    std::mutex lock;
+    std::string exe = platform::default_gnuplot_command();
+    std::string temp;
+};
 
-std::string& path_temp() {
-    static std::string value;
-    return value;
+PathSettings& path_settings() {
+    static PathSettings settings;
+    return settings;
 }
 
 }  // namespace
 
-void set_path_exe(const std::string& path) { path_exe() = path; }
+void set_path_exe(const std::string& path) {
+    PathSettings& settings = path_settings();
+    const std::lock_guard<std::mutex> held(settings.lock);
+    settings.exe = path;
+}
 
-std::string get_path_exe() { return path_exe(); }
+std::string get_path_exe() {
+    PathSettings& settings = path_settings();
+    const std::lock_guard<std::mutex> held(settings.lock);
+    return settings.exe;
+}
 
-void set_path_temp(const std::string& folder) { path_temp() = folder; }
+void set_path_temp(const std::string& folder) {
+    PathSettings& settings = path_settings();
+    const std::lock_guard<std::mutex> held(settings.lock);
+    settings.temp = folder;
+}
 
-std::string get_path_temp() { return path_temp(); }
+std::string get_path_temp() {
+    PathSettings& settings = path_settings();
+    const std::lock_guard<std::mutex> held(settings.lock);
+    return settings.temp;
+}
 
 int get_version() { return 1; }
 
 std::string mouse_script_path() { return get_path_temp() + "mouse_keep_1.gnu"; }
 
 int initialize_at_load() {
-    path_temp() = platform::system_temp_folder();
+    set_path_temp(platform::system_temp_folder());
     // Without a private folder the script would land in whatever folder the
     // host runs in, where another user might have planted a file of that name
     // that gnuplot would load on key 5; write it only into the private folder.
-    if (!path_temp().empty()) {
+    if (!get_path_temp().empty()) {
         write_mouse_script(mouse_script_path());
     }
     return 1;

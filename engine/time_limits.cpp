@@ -1,6 +1,7 @@
 #include "engine/time_limits.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "engine/korvel.h"
 
@@ -8,9 +9,16 @@ namespace KORVEL {
 
 namespace {
 
-TimeLimits& limits() {
-    static TimeLimits value;
-    return value;
+// The bounds and their lock: set_time_limits may run on one thread while
+// another's Plot reads a bound for its wait, so each reader takes a copy.
+struct LockedLimits {
+    std::mutex lock;
+    TimeLimits value;
+};
+
+LockedLimits& limits() {
+    static LockedLimits limits;
+    return limits;
 }
 
 // The longest bound kept: about four months, which still fits the clock's
@@ -29,10 +37,17 @@ double sane(double seconds) {
 
 }  // namespace
 
-const TimeLimits& time_limits() { return limits(); }
+TimeLimits time_limits() {
+    LockedLimits& locked = limits();
+    const std::lock_guard<std::mutex> held(locked.lock);
+    return locked.value;
+}
 
 void set_time_limits(double close_seconds, double write_seconds, double answer_seconds) {
-    limits() = TimeLimits{sane(close_seconds), sane(write_seconds), sane(answer_seconds)};
+    const TimeLimits sane_limits{sane(close_seconds), sane(write_seconds), sane(answer_seconds)};
+    LockedLimits& locked = limits();
+    const std::lock_guard<std::mutex> held(locked.lock);
+    locked.value = sane_limits;
 }
 
 }  // namespace KORVEL

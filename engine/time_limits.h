@@ -11,8 +11,9 @@ struct TimeLimits {
     double answer_seconds = 10;  // how long a query waits for gnuplot's answers
 };
 
-// The bounds in force now.
-const TimeLimits& time_limits();
+// The bounds in force now, as a copy: another thread may set new ones
+// meanwhile, and a wait keeps the bound it started with.
+TimeLimits time_limits();
 
 }  // namespace KORVEL
 

@@ -1,5 +1,6 @@
 #include "engine/value_query.h"
 
+#include <atomic>
 #include <cstdio>
 #include <random>
 
@@ -38,7 +39,8 @@ const std::string& query_marker_stem() {
 }
 
 std::string next_query_marker() {
-    static unsigned long serial = 0;
+    // Plots on different threads number their queries from the one count.
+    static std::atomic<unsigned long> serial{0};
     return query_marker_stem() + "-" + std::to_string(++serial) + ":";
 }
 
