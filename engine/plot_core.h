@@ -44,6 +44,9 @@ public:
     bool started() const { return process_.started(); }
     std::string end_reason() { return process_.end_reason(); }
     std::string input_state();
+    // Whether lines wait here for the rest of their unit or for inline data:
+    // a line sent through command() now would release them unfinished.
+    bool holding() const { return filling_.has_value() || !held_lines_.empty(); }
 
     // Lines the caller sends, separated by '\n' where there are several.
     void command(const std::string& text);

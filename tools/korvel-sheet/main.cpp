@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/korvel-sheet/book_watch.h"
 #include "tools/korvel-sheet/default_addin.h"
 #include "tools/korvel-sheet/gnuplot_found.h"
 #include "tools/korvel-sheet/host_bridge.h"
 #include "tools/korvel-sheet/sheet_runner.h"
 #include "tools/korvel-sheet/standard_output.h"
+#include "tools/korvel-sheet/watch.h"
 
 namespace {
 
@@ -66,6 +68,19 @@ int main(int argc, char** argv) {
         // The add-in takes its temporary folder from TMPDIR when it loads,
         // and gnuplot inherits it.
         ::setenv("TMPDIR", options.temp_folder.c_str(), 1);
+    }
+
+    if (options.watch) {
+        std::error_code ec;
+        if (!std::filesystem::exists(options.workbook_path, ec))
+            return refuse(options.workbook_path + ": no such file");
+        try {
+            BookWatch saves(options.workbook_path);
+            return watch_workbook(
+                options, load_addin_in_host, default_addin_path(), [&] { return saves.next_save(); }, std::cerr);
+        } catch (const std::exception& e) {
+            return refuse(e.what());
+        }
     }
 
     std::ostringstream grid;

@@ -32,6 +32,9 @@ const char* const usage_text =
     "                     edit: the edited cells and all that depends on them, in\n"
     "                     order, waiting for gnuplot as after a calculation; the\n"
     "                     values after it are written. Repeatable\n"
+    "      --watch        keep the plots open, and after each save of the workbook\n"
+    "                     recalculate what it changed, as after an edit, one line\n"
+    "                     on standard error a run, until Ctrl+C\n"
     "      --delimiter C  the workbook's field separator (default: ',', ';' or tab,\n"
     "                     as its first line shows)\n"
     "      --addin PATH   the add-in to load (default: the installed or built libkorvel.so)\n"
@@ -84,8 +87,8 @@ void report(std::ostream& err, const std::string& where, const std::string& mess
 
 std::string delimiter_name(char c) { return c == '\t' ? std::string("tab") : "'" + std::string(1, c) + "'"; }
 
-// The workbook the options name, of any format; nothing once the reason it
-// cannot run is reported.
+}  // namespace
+
 std::optional<Workbook> read_workbook(const RunOptions& options, std::ostream& err) {
     const std::string& path = options.workbook_path;
     try {
@@ -119,8 +122,6 @@ std::optional<Workbook> read_workbook(const RunOptions& options, std::ostream& e
     }
 }
 
-// The sheets whose grids the options ask for; nothing once a missing sheet
-// is reported.
 std::optional<std::vector<int>> printed_sheets(const Workbook& book, const RunOptions& options, std::ostream& err) {
     std::vector<int> printed;
     if (options.all_sheets) {
@@ -137,8 +138,6 @@ std::optional<std::vector<int>> printed_sheets(const Workbook& book, const RunOp
     }
     return printed;
 }
-
-}  // namespace
 
 bool cell_failed(const CellValue& v) {
     if (v.kind == CellValue::Kind::error) return v.error != ErrorCode::na;
@@ -182,6 +181,8 @@ RunOptions parse_options(const std::vector<std::string>& args) {
         } else if (is_option("--sheet")) {
             o.sheet = value("--sheet");
             if (o.sheet.empty()) throw std::invalid_argument("--sheet needs a sheet name");
+        } else if (a == "--watch") {
+            o.watch = true;
         } else if (a == "--all-sheets") {
             o.all_sheets = true;
         } else if (a == "-v" || a == "--verbose") {
@@ -199,6 +200,8 @@ RunOptions parse_options(const std::vector<std::string>& args) {
     }
     if (!have_workbook && !o.help && !o.version) throw std::invalid_argument("no workbook given");
     if (o.all_sheets && !o.sheet.empty()) throw std::invalid_argument("--sheet and --all-sheets exclude each other");
+    if (o.watch && (!o.edits.empty() || o.recalc > 0))
+        throw std::invalid_argument("--watch takes its edits from the saves: not with --edit or --recalc");
     return o;
 }
 

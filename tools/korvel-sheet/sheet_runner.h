@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ struct RunOptions {
     std::string sheet;        // the sheet whose grid is printed; empty: the first
     bool all_sheets = false;  // print every sheet's grid, each under a header line
     bool verbose = false;     // also say the calls' details, and what of a spreadsheet file is left out
+    bool watch = false;       // keep the plots, and recalculate what each save of the workbook changes
     bool help = false;
     bool version = false;
 };
@@ -56,6 +58,14 @@ struct LoadedAddin {
 };
 // Loads the add-in at a path; throws std::exception with a message on failure.
 using AddinLoader = std::function<LoadedAddin(const std::string& path)>;
+
+// The workbook the options name, of any format; nothing once the reason it
+// cannot run is reported on `err`.
+std::optional<Workbook> read_workbook(const RunOptions& options, std::ostream& err);
+
+// The sheets whose grids the options ask for; nothing once a missing sheet
+// is reported on `err`.
+std::optional<std::vector<int>> printed_sheets(const Workbook& book, const RunOptions& options, std::ostream& err);
 
 // Runs one workbook as the options say: the grid goes to `out`, messages to
 // `err` ("korvel-sheet: book.csv: B2: ..."), every failed cell named there.
