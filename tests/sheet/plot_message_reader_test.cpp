@@ -178,3 +178,139 @@ TEST(PlotMessageReader, FindsWhereNewTextBegins) {
     EXPECT_EQ(continuation("xxabc", "bcde"), "de");  // the front was dropped
     EXPECT_EQ(continuation("abc", "xyz"), "xyz");
 }
+
+namespace {
+
+// One gnuplot seen through markers: what it says during a call lands before
+// the marker sent after it; a marker goes only while the state is empty.
+struct MarkedGnuplot {
+    std::string untaken;
+    std::string state;
+    std::string end;
+    std::size_t kept = 1 << 20;  // the plot keeps only its last `kept` bytes
+    int peeks = 0;
+    static constexpr const char* stem = "mark-5f3a9c";
+
+    PlotMessageReader reader() {
+        MarkedPlots m;
+        m.marker_stem = stem;
+        m.peek = [this](const std::string&) -> std::optional<std::string> {
+            ++peeks;
+            return untaken;
+        };
+        m.send_marker = [this](const std::string&, unsigned long serial) -> std::optional<std::string> {
+            if (state.empty()) say(std::string(stem) + " " + std::to_string(serial) + "\n");
+            return state;
+        };
+        m.end_reason = [this](const std::string&) -> std::optional<std::string> { return end; };
+        return PlotMessageReader(std::move(m));
+    }
+    void say(const std::string& text) {
+        untaken += text;
+        if (untaken.size() > kept) untaken.erase(0, untaken.size() - kept);
+    }
+};
+
+struct Step {
+    CellAddress cell;
+    std::string function;
+    std::string said;   // what gnuplot writes while it carries the call out
+    std::string state;  // the input state after the call
+};
+
+struct MarkedCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::size_t kept;
+    std::string end;
+    std::vector<std::pair<CellAddress, std::string>> notes;  // what settling says, in order
+};
+
+}  // namespace
+
+TEST(PlotMessageReader, MarkedCallsKeepTheirMessagesUnderTheirCells) {
+    const std::string error = "         line 0: undefined variable: foo\n\n";
+    const std::string big(70 * 1024, 'x');
+    const MarkedCase cases[] = {
+        {"each call's messages under its cell",
+         {{a1, "PlotCreate", "", ""}, {b1, "PlotCommand", error, ""}, {c1, "PlotCommand", "42\n", ""}},
+         1 << 20,
+         "",
+         {{b1, "gnuplot: line 0: undefined variable: foo"}, {c1, "gnuplot: 42"}}},
+        {"an unmarked call's messages go with the next marked one",
+         {{a1, "PlotCreate", "", ""}, {b1, "PlotCommand", "", "reading inline data"}, {c1, "PlotVec", error, ""}},
+         1 << 20,
+         "",
+         {{c1, "gnuplot: line 0: undefined variable: foo"}}},
+        {"print output on the marker's line is the call's",
+         {{a1, "PlotCreate", "", ""}, {b1, "PlotCommand", "abc", ""}},
+         1 << 20,
+         "",
+         {{b1, "gnuplot: abc"}}},
+        {"an error dropped with the oldest text is said to be lost",
+         {{a1, "PlotCreate", "", ""}, {b1, "PlotCommand", error + big + "\n", ""}},
+         64 * 1024,
+         "",
+         {{b1, lost_messages_note}, {b1, "gnuplot: " + std::string(64 * 1024 - 40, 'x')}}},
+        {"a gnuplot that ended badly fails the last call's cell",
+         {{a1, "PlotCreate", "", ""}, {b1, "PlotCommand", "Failed to initialize wxWidgets.\n", ""}},
+         1 << 20,
+         "exit status 1; Failed to initialize wxWidgets.",
+         {{b1, "gnuplot: Failed to initialize wxWidgets."},
+          {b1, "gnuplot has ended after this call: exit status 1; Failed to initialize wxWidgets."}}},
+        {"a gnuplot's own exit 0 is no failure",
+         {{a1, "PlotCreate", "", ""}, {b1, "PlotCommand", "", ""}},
+         1 << 20,
+         "exit status 0",
+         {}},
+    };
+    for (const MarkedCase& c : cases) {
+        MarkedGnuplot gnuplot;
+        gnuplot.kept = c.kept;
+        PlotMessageReader reader = gnuplot.reader();
+        int version = 0;
+        for (const Step& s : c.steps) {
+            const std::vector<ArgValue> args =
+                s.function == "PlotCreate" ? std::vector<ArgValue>{} : std::vector<ArgValue>{handle_arg("P@A1_896@0")};
+            reader.before_call(s.function, args);
+            gnuplot.say(s.said);
+            EXPECT_TRUE(
+                reader
+                    .after_call(s.function, args, s.cell, CellValue::make_text("P@A1_896@" + std::to_string(version++)))
+                    .empty())
+                << c.name;
+            gnuplot.state = s.state;
+        }
+        gnuplot.end = c.end;
+        gnuplot.state.clear();
+        EXPECT_EQ(gnuplot.peeks, 0) << c.name << ": no round trip during the calculation";
+        const std::vector<CellNote> notes = reader.settle();
+        std::vector<std::pair<CellAddress, std::string>> got;
+        for (const CellNote& n : notes) got.push_back({n.cell, n.note.text.substr(0, 200)});
+        std::vector<std::pair<CellAddress, std::string>> want;
+        for (const auto& n : c.notes) want.push_back({n.first, n.second.substr(0, 200)});
+        EXPECT_EQ(got, want) << c.name;
+        EXPECT_TRUE(reader.settle().empty()) << c.name << ": said once";
+    }
+}
+
+TEST(PlotMessageReader, MarkedPlotIsReadBeforeTheWorkbookTakesItsMessages) {
+    MarkedGnuplot gnuplot;
+    PlotMessageReader reader = gnuplot.reader();
+    const std::vector<ArgValue> args{handle_arg("P@A1_896@0")};
+    reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0"));
+    gnuplot.say("         line 0: warning: early\n");
+    reader.after_call("PlotCommand", args, b1, CellValue::make_text("P@A1_896@1"));
+    reader.before_call("PlotMessages", args);
+    EXPECT_EQ(gnuplot.peeks, 1);
+    gnuplot.untaken.clear();  // taken by the PlotMessages cell
+    reader.after_call("PlotMessages", args, c1, CellValue::make_text("line 0: warning: early"));
+    gnuplot.say("         line 0: warning: late\n");
+    reader.after_call("PlotCommand", args, d1, CellValue::make_text("P@A1_896@2"));
+    const std::vector<CellNote> notes = reader.settle();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].cell, b1);
+    EXPECT_EQ(notes[0].note.text, "gnuplot: line 0: warning: early");
+    EXPECT_EQ(notes[1].cell, d1);
+    EXPECT_EQ(notes[1].note.text, "gnuplot: line 0: warning: late");
+}

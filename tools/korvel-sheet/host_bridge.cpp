@@ -1,5 +1,6 @@
 #include "tools/korvel-sheet/host_bridge.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -39,6 +40,17 @@ xlhost::Value to_host_value(const ArgValue& a) {
         case ArgValue::Kind::missing: return xlhost::Value::missing();
         case ArgValue::Kind::scalar: return to_host_value(a.scalar);
         case ArgValue::Kind::block: {
+            // Numbers cross as numbers: an emulator Value per cell would
+            // cost 128 bytes each on the way to the add-in's 32.
+            if (a.cells.empty()) return xlhost::Value::numbers_array(size_t(a.rows), size_t(a.columns), a.numbers);
+            const bool all_numbers = std::all_of(a.cells.begin(), a.cells.end(),
+                                                 [](const CellValue& c) { return c.kind == CellValue::Kind::number; });
+            if (all_numbers) {
+                std::vector<double> numbers;
+                numbers.reserve(a.cells.size());
+                for (const CellValue& c : a.cells) numbers.push_back(c.number);
+                return xlhost::Value::numbers_array(size_t(a.rows), size_t(a.columns), std::move(numbers));
+            }
             std::vector<xlhost::Value> cells;
             cells.reserve(a.cells.size());
             for (const CellValue& c : a.cells) cells.push_back(to_host_value(c));
@@ -80,29 +92,53 @@ LoadedAddin load_addin_in_host(const std::string& path) {
             if (equals_ignoring_case(n, written)) return n;
         return std::nullopt;
     };
-    loaded.functions.call = [h](const std::string& name, const std::vector<ArgValue>& args, const CellAddress& caller) {
-        std::vector<xlhost::Value> values;
-        values.reserve(args.size());
-        for (const ArgValue& a : args) values.push_back(to_host_value(a));
-        h->set_caller(xlhost::Caller::cell(sheet_id_of(caller.sheet), caller.row, caller.column));
-        return from_host_value(h->call(name, values));
-    };
     // An add-in without the peek still calculates; its plots' messages are
     // then not read, and nothing waits for its gnuplots. One without the
     // input state is an older build that has no held inline data, whose
-    // message reads could land inside a block: it is not read either.
+    // message reads could land inside a block: it is not read either. One
+    // that can mark calls lets its plots' gnuplots work side by side, read
+    // once the calculation is done.
     using Ask = const char* (*)(const char*);
+    using Mark = const char* (*)(const char*, unsigned long);
+    using Stem = const char* (*)();
     auto peek = reinterpret_cast<Ask>(host->symbol("korvel_peek_plot_messages"));
     auto input_state = reinterpret_cast<Ask>(host->symbol("korvel_plot_input_state"));
-    if (peek && input_state) {
-        auto asking = [](Ask ask) {
-            return [ask](const std::string& handle) -> std::optional<std::string> {
-                const char* text = ask(handle.c_str());
-                if (text == nullptr) return std::nullopt;
-                return std::string(text);
-            };
+    auto end_reason = reinterpret_cast<Ask>(host->symbol("korvel_plot_end_reason"));
+    auto mark = reinterpret_cast<Mark>(host->symbol("korvel_plot_send_marker"));
+    auto stem = reinterpret_cast<Stem>(host->symbol("korvel_runner_marker_stem"));
+    auto asking = [](Ask ask) -> std::function<std::optional<std::string>(const std::string&)> {
+        if (ask == nullptr) return nullptr;
+        return [ask](const std::string& handle) -> std::optional<std::string> {
+            const char* text = ask(handle.c_str());
+            if (text == nullptr) return std::nullopt;
+            return std::string(text);
         };
-        auto reader = std::make_shared<PlotMessageReader>(asking(peek), asking(input_state));
+    };
+    std::shared_ptr<PlotMessageReader> reader;
+    if (peek && mark && stem) {
+        MarkedPlots marked;
+        marked.peek = asking(peek);
+        marked.end_reason = asking(end_reason);
+        marked.marker_stem = stem();
+        marked.send_marker = [mark](const std::string& handle, unsigned long serial) -> std::optional<std::string> {
+            const char* text = mark(handle.c_str(), serial);
+            if (text == nullptr) return std::nullopt;
+            return std::string(text);
+        };
+        reader = std::make_shared<PlotMessageReader>(std::move(marked));
+    } else if (peek && input_state) {
+        reader = std::make_shared<PlotMessageReader>(asking(peek), asking(input_state), asking(end_reason));
+    }
+    loaded.functions.call = [h, reader](const std::string& name, const std::vector<ArgValue>& args,
+                                        const CellAddress& caller) {
+        std::vector<xlhost::Value> values;
+        values.reserve(args.size());
+        for (const ArgValue& a : args) values.push_back(to_host_value(a));
+        if (reader) reader->before_call(name, args);
+        h->set_caller(xlhost::Caller::cell(sheet_id_of(caller.sheet), caller.row, caller.column));
+        return from_host_value(h->call(name, values));
+    };
+    if (reader) {
         loaded.functions.after_call = [reader](const std::string& function, const std::vector<ArgValue>& args,
                                                const CellAddress& caller, const CellValue& shown) {
             return reader->after_call(function, args, caller, shown);

@@ -6,6 +6,10 @@
 
 namespace korvel_sheet {
 
+const char* const lost_messages_note =
+    "gnuplot wrote more than the 64 KiB of messages a plot keeps before this call's marker; the first of what "
+    "it wrote for this call is lost and may have held an error";
+
 namespace {
 
 struct HandleParts {
@@ -32,29 +36,101 @@ std::optional<std::string> key_of_argument(const std::vector<ArgValue>& args) {
     return std::nullopt;
 }
 
+// A gnuplot that ended by its own `exit` or at the end of its input did
+// nothing wrong.
+bool failed_end(const std::string& reason) {
+    return !reason.empty() && reason != "exit status 0" && reason.rfind("exit status 0;", 0) != 0;
+}
+
 }  // namespace
 
-std::string continuation(const std::string& before, const std::string& now) {
+std::string continuation(const std::string& before, const std::string& now, bool* lost) {
+    if (lost) *lost = false;
     if (now.compare(0, before.size(), before) == 0) return now.substr(before.size());
     // The plot dropped the oldest of its text: skip the longest start of
     // `now` that is an end of `before`.
     for (size_t k = std::min(before.size(), now.size()); k > 0; --k)
         if (now.compare(0, k, before, before.size() - k, k) == 0) return now.substr(k);
+    if (lost) *lost = !before.empty();
     return now;
 }
 
-PlotMessageReader::PlotMessageReader(MessagePeek peek, InputStateQuery input_state)
-    : peek_(std::move(peek)), input_state_(std::move(input_state)) {}
+PlotMessageReader::PlotMessageReader(MessagePeek peek, InputStateQuery input_state, EndReasonQuery end_reason)
+    : peek_(std::move(peek)), input_state_(std::move(input_state)), end_reason_(std::move(end_reason)) {}
+
+PlotMessageReader::PlotMessageReader(MarkedPlots marked)
+    : peek_(std::move(marked.peek)),
+      send_marker_(std::move(marked.send_marker)),
+      end_reason_(std::move(marked.end_reason)),
+      stem_(std::move(marked.marker_stem)) {}
 
 std::optional<std::string> PlotMessageReader::read_new(Watched& plot) {
-    std::optional<std::string> state = input_state_(plot.handle);
-    if (!state) return std::nullopt;
-    if (!state->empty()) return std::string();
+    if (input_state_) {
+        std::optional<std::string> state = input_state_(plot.handle);
+        if (!state) return std::nullopt;
+        if (!state->empty()) return std::string();
+    }
     std::optional<std::string> now = peek_(plot.handle);
     if (!now) return std::nullopt;
-    std::string fresh = continuation(plot.read, *now);
+    bool lost = false;
+    std::string fresh = continuation(plot.read, *now, &lost);
+    plot.cut = plot.cut || lost;
     plot.read = std::move(*now);
     return fresh;
+}
+
+void PlotMessageReader::keep_notes(Watched& plot, const CellAddress& cell, const std::string& text) {
+    if (plot.cut) kept_.push_back({cell, {CallNote::Level::error, lost_messages_note}});
+    plot.cut = false;
+    for (CallNote& n : gnuplot_notes(text)) kept_.push_back({cell, std::move(n)});
+}
+
+bool PlotMessageReader::read_marked(Watched& plot) {
+    const std::optional<std::string> fresh = read_new(plot);
+    if (!fresh) return false;
+    plot.segment += *fresh;
+    const std::string tag = stem_ + " ";
+    for (size_t at = plot.segment.find(tag); at != std::string::npos; at = plot.segment.find(tag)) {
+        size_t end = plot.segment.find('\n', at);
+        if (end == std::string::npos) break;  // the marker's line is not whole yet
+        const std::string number = plot.segment.substr(at + tag.size(), end - at - tag.size());
+        const unsigned long serial = std::strtoul(number.c_str(), nullptr, 10);
+        // Text before the marker on its line (output without a line end)
+        // is the call's, as is every line before.
+        const std::string text = plot.segment.substr(0, at);
+        plot.segment.erase(0, end + 1);
+        // Markers that never came were dropped with the oldest text.
+        while (!plot.pending.empty() && plot.pending.front().serial < serial) {
+            plot.pending.pop_front();
+            plot.cut = true;
+        }
+        if (!plot.pending.empty() && plot.pending.front().serial == serial) {
+            keep_notes(plot, plot.pending.front().cell, text);
+            plot.pending.pop_front();
+        } else {
+            keep_notes(plot, plot.last_cell, text);  // a marker of a plot's earlier life
+        }
+    }
+    return true;
+}
+
+void PlotMessageReader::before_call(const std::string& function, const std::vector<ArgValue>& args) {
+    if (!send_marker_ || (function != "PlotMessages" && function != "PlotRemove")) return;
+    const std::optional<std::string> key = key_of_argument(args);
+    if (!key) return;
+    auto at = plots_.find(*key);
+    if (at == plots_.end()) return;
+    if (!read_marked(at->second)) {
+        plots_.erase(at);
+        return;
+    }
+    // What is left is taken or ends with the plot: it belongs to the calls
+    // before, and markers still to come have no text of their own.
+    Watched& plot = at->second;
+    if (!plot.segment.empty())
+        keep_notes(plot, plot.pending.empty() ? plot.last_cell : plot.pending.front().cell, plot.segment);
+    plot.segment.clear();
+    plot.pending.clear();
 }
 
 std::vector<CallNote> PlotMessageReader::after_call(const std::string& function, const std::vector<ArgValue>& args,
@@ -85,23 +161,65 @@ std::vector<CallNote> PlotMessageReader::after_call(const std::string& function,
     Watched& plot = plots_[parts->key];
     plot.handle = shown.text;
     plot.last_cell = caller;
+    if (send_marker_) {
+        const unsigned long serial = ++serial_;
+        const std::optional<std::string> state = send_marker_(plot.handle, serial);
+        if (!state) {
+            plots_.erase(parts->key);
+        } else if (state->empty()) {
+            plot.pending.push_back({serial, caller});
+            if (plot.pending.size() > unread_calls_limit && !read_marked(plot)) plots_.erase(parts->key);
+        }
+        return {};
+    }
     const std::optional<std::string> fresh = read_new(plot);
     if (!fresh) {
         plots_.erase(parts->key);
         return {};
     }
-    return gnuplot_notes(*fresh);
+    std::vector<CallNote> notes;
+    if (plot.cut) notes.push_back({CallNote::Level::error, lost_messages_note});
+    plot.cut = false;
+    for (CallNote& n : gnuplot_notes(*fresh)) notes.push_back(std::move(n));
+    return notes;
+}
+
+void PlotMessageReader::check_end(Watched& plot, std::vector<CellNote>& notes) {
+    if (!end_reason_ || plot.end_said) return;
+    const std::optional<std::string> reason = end_reason_(plot.handle);
+    if (!reason || !failed_end(*reason)) return;
+    plot.end_said = true;
+    notes.push_back({plot.last_cell, {CallNote::Level::error, "gnuplot has ended after this call: " + *reason}});
 }
 
 std::vector<CellNote> PlotMessageReader::settle() {
-    std::vector<CellNote> notes;
+    std::vector<CellNote> notes = std::move(kept_);
+    kept_.clear();
     for (auto at = plots_.begin(); at != plots_.end();) {
-        const std::optional<std::string> fresh = read_new(at->second);
-        if (!fresh) {
-            at = plots_.erase(at);
-            continue;
+        Watched& plot = at->second;
+        if (send_marker_) {
+            if (!read_marked(plot)) {
+                at = plots_.erase(at);
+                continue;
+            }
+            // After the round trip, what follows the last marker came late:
+            // from the first call whose marker never came, or the last sender.
+            if (!plot.segment.empty())
+                keep_notes(plot, plot.pending.empty() ? plot.last_cell : plot.pending.front().cell, plot.segment);
+            plot.segment.clear();
+            for (CellNote& n : kept_) notes.push_back(std::move(n));
+            kept_.clear();
+        } else {
+            const std::optional<std::string> fresh = read_new(plot);
+            if (!fresh) {
+                at = plots_.erase(at);
+                continue;
+            }
+            if (plot.cut) notes.push_back({plot.last_cell, {CallNote::Level::error, lost_messages_note}});
+            plot.cut = false;
+            for (CallNote& n : gnuplot_notes(*fresh)) notes.push_back({plot.last_cell, std::move(n)});
         }
-        for (CallNote& n : gnuplot_notes(*fresh)) notes.push_back({at->second.last_cell, std::move(n)});
+        check_end(plot, notes);
         ++at;
     }
     return notes;
