@@ -4,6 +4,7 @@
 
 #include "engine/kept_gnuplots.h"
 #include "engine/korvel.h"
+#include "engine/mouse_script.h"
 #include "engine/text_routines.h"
 #include "engine/time_limits.h"
 #include "engine/user_texts.h"
@@ -54,6 +55,11 @@ GnuplotProcess::GnuplotProcess(bool keep)
     const platform::GnuplotCommand command = platform::locate_gnuplot(get_path_exe());
     if (command.missing) {
         not_started_ = *command.missing;
+        return;
+    }
+    // Key 5 of the window would load nothing, or what someone else put there.
+    if (std::string unwritten = ready_mouse_script(); !unwritten.empty()) {
+        not_started_ = std::move(unwritten);
         return;
     }
     const std::string line = keep ? command.line + " -persist" : command.line;

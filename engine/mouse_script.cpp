@@ -1,10 +1,40 @@
 #include "engine/mouse_script.h"
 
 #include <cstdio>
+#include <mutex>
 
-#include "platform/private_file.h"
+#include "engine/korvel.h"
+#include "engine/paths.h"
+#include "engine/user_texts.h"
+#include "engine/whole_file.h"
 
 namespace KORVEL {
+
+namespace {
+
+// Where the script goes and whether it is there. Plots start on any thread.
+struct MouseScriptState {
+    std::mutex lock;
+    std::string placed;  // where the load put it; empty without a folder then
+    std::string bound;   // the file written whole, once it is
+};
+
+MouseScriptState& mouse_script_state() {
+    static MouseScriptState state;
+    return state;
+}
+
+// Writes the script to path and binds it when whole; the caller holds the lock.
+std::string write_and_bind(MouseScriptState& state, const std::string& path) {
+    std::string failure = write_mouse_script(path);
+    if (failure.empty()) {
+        state.bound = path;
+        return failure;
+    }
+    return mouse_script_unwritten_reason + path + ": " + failure;
+}
+
+}  // namespace
 
 // gnuplot 5.4 has exists("NAME") where older releases had defined(NAME); the
 // old-style one-line if/else still parses inside a loaded file.
@@ -26,16 +56,44 @@ const char* const mouse_script_lines[15] = {
     "if(exists(\"MOUSE_X2\")) print \"(\",mouse_x2_b,mouse_y2_b,\")\"",
 };
 
-void write_mouse_script(const std::string& path) {
-    std::FILE* file = platform::private_file_create(path);
-    if (file == nullptr) {
-        return;
+std::string write_mouse_script(const std::string& path) {
+    return write_whole_file(path, [](std::FILE* file) {
+        for (const char* line : mouse_script_lines) {
+            std::fputs(line, file);
+            std::fputc('\n', file);
+        }
+    });
+}
+
+void place_mouse_script(const std::string& path) {
+    MouseScriptState& state = mouse_script_state();
+    const std::lock_guard<std::mutex> held(state.lock);
+    state.placed = path;
+    state.bound.clear();
+    write_and_bind(state, path);
+}
+
+std::string ready_mouse_script() {
+    MouseScriptState& state = mouse_script_state();
+    const std::lock_guard<std::mutex> held(state.lock);
+    if (!state.bound.empty()) {
+        return std::string();
     }
-    for (const char* line : mouse_script_lines) {
-        std::fputs(line, file);
-        std::fputc('\n', file);
+    if (!state.placed.empty()) {
+        return write_and_bind(state, state.placed);
     }
-    std::fclose(file);
+    // No folder at load: the one named since, if any; never the host's own
+    // folder, where another user may have planted a script of that name.
+    if (get_path_temp().empty()) {
+        return std::string();
+    }
+    return write_and_bind(state, mouse_script_path());
+}
+
+std::string bound_mouse_script_path() {
+    MouseScriptState& state = mouse_script_state();
+    const std::lock_guard<std::mutex> held(state.lock);
+    return state.bound;
 }
 
 }  // namespace KORVEL

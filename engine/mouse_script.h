@@ -11,8 +11,24 @@ namespace KORVEL {
 extern const char* const mouse_script_lines[15];
 
 // Writes the script to path from scratch, refusing to follow a symlink.
-// Failures are silent: gnuplot then reports the missing file on key 5.
-void write_mouse_script(const std::string& path);
+// Empty when it was written whole; otherwise why not, and nothing of it is
+// left at path.
+std::string write_mouse_script(const std::string& path);
+
+// The load's choice of where the script lives, and the first try to write
+// it there. Called once the temporary folder is known.
+void place_mouse_script(const std::string& path);
+
+// Empty when the script that key 5 loads is in place: written whole now, or
+// before. A script that could not be written at load is tried again, where
+// the load placed it (or, with no folder at load, in the temporary folder
+// of now); otherwise why it is not there.
+std::string ready_mouse_script();
+
+// The file that key 5's binding loads: the script as Korvel wrote it whole.
+// Fixed once written, whatever set_path_temp says later, so that the binding
+// never names a file Korvel did not write. Empty until then.
+std::string bound_mouse_script_path();
 
 }  // namespace KORVEL
 

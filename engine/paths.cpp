@@ -63,7 +63,7 @@ int initialize_at_load() {
     // host runs in, where another user might have planted a file of that name
     // that gnuplot would load on key 5; write it only into the private folder.
     if (!get_path_temp().empty()) {
-        write_mouse_script(mouse_script_path());
+        place_mouse_script(mouse_script_path());
     }
     return 1;
 }

@@ -5,11 +5,13 @@
 #include <filesystem>
 
 #include "engine/korvel.h"
+#include "engine/mouse_script.h"
 #include "engine/paths.h"
 #include "engine/text_routines.h"
 #include "engine/time_limits.h"
 #include "engine/user_texts.h"
 #include "engine/value_query.h"
+#include "engine/whole_file.h"
 #include "platform/file_watch.h"
 #include "platform/path_separator.h"
 #include "platform/private_file.h"
@@ -23,19 +25,16 @@ void remove_file(const std::string& path) {
     std::filesystem::remove(std::filesystem::path(path), ignored);
 }
 
-// Writes the plot into a fresh private file; false when it could not be written whole.
-bool write_private_file(const std::string& path, const InlinePlot& plot, const std::string& before,
-                        const std::string& after) {
-    std::FILE* file = platform::private_file_create(path);
-    if (file == nullptr) {
-        return false;
-    }
-    const RowSink to_file = [](void* out, const char* data, std::size_t size) {
-        std::fwrite(data, 1, size, static_cast<std::FILE*>(out));
-    };
-    write_inline_plot(to_file, file, plot, before, after);
-    const bool written = std::ferror(file) == 0;
-    return std::fclose(file) == 0 && written;
+// Writes the plot into a fresh private file; empty when it was written
+// whole, otherwise why not (and no part of it is left there).
+std::string write_private_file(const std::string& path, const InlinePlot& plot, const std::string& before,
+                               const std::string& after) {
+    return write_whole_file(path, [&](std::FILE* file) {
+        const RowSink to_file = [](void* out, const char* data, std::size_t size) {
+            std::fwrite(data, 1, size, static_cast<std::FILE*>(out));
+        };
+        write_inline_plot(to_file, file, plot, before, after);
+    });
 }
 
 void to_process(void* process, const char* data, std::size_t size) {
@@ -233,22 +232,24 @@ std::FILE* PlotCore::input_stream() {
     return process_.input();
 }
 
-void PlotCore::load_plot(const InlinePlot& plot, const std::string& before, const std::string& after) {
+std::string PlotCore::load_plot(const InlinePlot& plot, const std::string& before, const std::string& after) {
     const std::string path = process_.folder().empty()
                                  ? std::string()
                                  : process_.folder() + "inline-" + std::to_string(++load_serial_) + ".gnu";
     // Each load has a file of its own, never rewritten: gnuplot may still be
-    // reading an earlier one. Without a file, the same lines go down the pipe.
-    if (path.empty() || !write_private_file(path, plot, before, after)) {
-        if (!path.empty()) {
-            remove_file(path);
-        }
+    // reading an earlier one. Without a file, the same lines go down the pipe;
+    // a file that could not be written (a full disk) is told, once they have.
+    const std::string failure = path.empty() ? std::string() : write_private_file(path, plot, before, after);
+    if (path.empty() || !failure.empty()) {
         process_.flush_stalled();
         write_inline_plot(to_process, &process_, plot, before, after);
-        return;
+        return failure.empty()
+                   ? failure
+                   : private_file_unwritten_error + path + ": " + failure + private_file_unwritten_error_end;
     }
     loaded_files_.push_back(path);
     send_now("load " + gnuplot_string_literal(path) + "\n");
+    return std::string();
 }
 
 void PlotCore::send_block(const BlockView& block, const BlockCaller& caller) {
@@ -266,7 +267,7 @@ void PlotCore::send_block(const BlockView& block, const BlockCaller& caller) {
         filling_.reset();
         const bool changes_folder = held_changes_folder_;
         held_changes_folder_ = false;
-        load_plot(*plot, std::string(), std::string());
+        const std::string unwritten = load_plot(*plot, std::string(), std::string());
         after_sending(changes_folder);
         for (std::size_t i = 0; i < plot->callers.size(); ++i) {
             if (plot->callers[i]) {
@@ -274,6 +275,10 @@ void PlotCore::send_block(const BlockView& block, const BlockCaller& caller) {
             }
         }
         last_inline_ = plot;
+        // Thrown only now, with the plot kept to be drawn again like any other.
+        if (!unwritten.empty()) {
+            throw unwritten;
+        }
         return;
     }
     if (!held_lines_.empty()) {
@@ -346,7 +351,9 @@ void PlotCore::redraw(const std::shared_ptr<InlinePlot>& plot, std::size_t index
     if (followed.at_boundary()) {
         reader_ = followed;
     }
-    load_plot(*plot, before, after);
+    if (std::string unwritten = load_plot(*plot, before, after); !unwritten.empty()) {
+        throw unwritten;
+    }
 }
 
 bool PlotCore::can_ask() {

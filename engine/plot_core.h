@@ -100,8 +100,10 @@ private:
     void release_filling();
     // Everything still held goes down the pipe.
     void release_held();
-    // Writes the plot into a fresh private file and sends its `load`.
-    void load_plot(const InlinePlot& plot, const std::string& before, const std::string& after);
+    // Writes the plot into a fresh private file and sends its `load`; when the
+    // file cannot be written whole, sends the lines down the pipe and returns
+    // the error text to throw.
+    std::string load_plot(const InlinePlot& plot, const std::string& before, const std::string& after);
     // Sends the plot that caller filled again, its block replaced.
     void redraw(const std::shared_ptr<InlinePlot>& plot, std::size_t index, BlockColumns block);
     // Rows and other text straight down the pipe, in large writes.

@@ -19,6 +19,11 @@ namespace KORVEL {
 inline constexpr char folder_unknown_error[] = "#Err: can't syncronize current folder for gnuplot and DLL";
 inline constexpr char file_open_error[] = "#Err: can't open file: ";    // + the file name
 inline constexpr char file_write_error[] = "#Err: can't write file: ";  // + the file name
+// A file Korvel writes for gnuplot to load (a held plot's lines and rows)
+// that could not be written whole; nothing is lost, since its lines then go
+// down gnuplot's input as they would without a file.
+inline constexpr char private_file_unwritten_error[] = "#Err: can't write Korvel's file ";  // + path, ": ", why
+inline constexpr char private_file_unwritten_error_end[] = "; its lines went down gnuplot's input instead";
 // By the index of the column whose length differs from the first one's;
 // thrown as C texts, unlike every other error text of the library.
 inline constexpr const char* const column_size_errors[] = {
@@ -38,6 +43,10 @@ inline constexpr char shell_not_started_reason[] = "the command processor could 
 inline constexpr char signal_reason[] = "signal ";            // + the signal's number
 inline constexpr char exit_status_reason[] = "exit status ";  // + the status
 inline constexpr char stalled_input_end_reason[] = "ended by Korvel: it read none of the last 64 MiB sent to it";
+// A plot that does not start gnuplot, since key 5's script is not in place.
+inline constexpr char mouse_script_unwritten_reason[] = "cannot write the mouse script ";  // + path, ": ", why
+// Why a private file could not be made when the system gives no reason.
+inline constexpr char not_a_plain_file_reason[] = "something other than a plain file is in its place";
 
 // The registry's.
 inline constexpr char create_failed_error[] = "#Err: Can't create new Plot";  // + ": " and the reason, if known

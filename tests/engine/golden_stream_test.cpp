@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "engine/korvel.h"
+#include "engine/mouse_script.h"
 #include "engine/value_query.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/row_reference.h"
@@ -99,11 +100,17 @@ std::string as_in_golden(std::string log, const std::string& root) {
 }
 
 TEST(GoldenStreams, ExactBytes) {
+    const std::string loaded_script = bound_mouse_script_path();
     for (const StreamCase& c : stream_cases) {
         PrivateTempFolder temp;
         Standin standin(temp);
-        // A folder text with every character that needs care in gnuplot quoting.
+        // Folder texts with every character that needs care in gnuplot
+        // quoting: one where the load put the mouse script, and the one
+        // set_path_temp names afterwards, which the plot's folder follows
+        // but key 5's binding does not.
         const std::string hostile = "O'Brien \"q\"\\";
+        fs::create_directory(temp.path() / ("at load " + hostile));
+        place_mouse_script(temp.folder() + "at load " + hostile + "/mouse_keep_1.gnu");
         fs::create_directory(temp.path() / hostile);
         set_path_temp(temp.folder() + hostile + "/");
         {
@@ -112,4 +119,5 @@ TEST(GoldenStreams, ExactBytes) {
         }  // closing the pipe waits for the stand-in to finish reading
         EXPECT_EQ(as_in_golden(standin.log(), temp.folder()), golden(c.startup) + golden(c.body)) << c.name;
     }
+    place_mouse_script(loaded_script);
 }

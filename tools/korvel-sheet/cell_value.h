@@ -10,7 +10,7 @@
 namespace korvel_sheet {
 
 // Excel's error codes, as the add-in's kit receives them.
-enum class ErrorCode { null_ = 0, div0 = 7, value = 15, ref = 23, name = 29, num = 36, na = 42 };
+enum class ErrorCode : unsigned char { null_ = 0, div0 = 7, value = 15, ref = 23, name = 29, num = 36, na = 42 };
 
 inline constexpr ErrorCode error_codes[] = {ErrorCode::null_, ErrorCode::div0, ErrorCode::value, ErrorCode::ref,
                                             ErrorCode::name,  ErrorCode::num,  ErrorCode::na};
@@ -18,13 +18,15 @@ inline constexpr ErrorCode error_codes[] = {ErrorCode::null_, ErrorCode::div0, E
 // The text Excel shows for an error code ("#NAME?").
 std::string error_text(ErrorCode code);
 
+// The small members come first, where they share one word: a grid holds a
+// value per cell.
 struct CellValue {
-    enum class Kind { empty, number, text, boolean, error };
+    enum class Kind : unsigned char { empty, number, text, boolean, error };
     Kind kind = Kind::empty;
-    double number = 0;
-    std::string text;
     bool boolean = false;
     ErrorCode error = ErrorCode::value;
+    double number = 0;
+    std::string text;
 
     static CellValue make_number(double n);
     static CellValue make_text(std::string t);
@@ -47,6 +49,13 @@ struct ArgValue {
     int rows = 0;
     int columns = 0;
     std::vector<CellValue> cells;
+    // A block of numbers alone may hold them here instead, row-major, with
+    // `cells` empty: a range of data then costs 8 bytes a cell, not a
+    // CellValue's 56.
+    std::vector<double> numbers;
+
+    // The cell at row-major index i of a block, held either way.
+    CellValue cell(size_t i) const { return cells.empty() ? CellValue::make_number(numbers[i]) : cells[i]; }
 };
 
 }  // namespace korvel_sheet

@@ -107,7 +107,7 @@ void Workbook::add_formula(Cell& cell, const CellAddress& at) {
             cell.value = CellValue::make_error(ErrorCode::ref);
             return;
         }
-        cell.formula = std::move(formula);
+        cell.formula = std::make_unique<const Expr>(std::move(formula));
         formula_cells_.push_back(at);
     } catch (const FormulaSyntaxError& e) {
         syntax_errors_.push_back({at, std::string("syntax error in ") + cell.source + ": " + e.what()});
@@ -160,7 +160,7 @@ void Workbook::edit(const CellAddress& at, const std::string& source) {
     edited.source = source;
     if (!source.empty() && source[0] == '=') {
         edited.is_formula = true;
-        edited.formula = formula_for(source, at);
+        edited.formula = std::make_unique<const Expr>(formula_for(source, at));
     } else if (!source.empty()) {
         edited.value = read_value_field(source, decimal_comma_);
     }

@@ -7,6 +7,7 @@
 // empty cell. Read from a spreadsheet file, it has that file's sheets, cells
 // and formulas.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,11 +30,13 @@ struct Diagnostic {
 // "B2: message", for a workbook of one sheet.
 std::string format_diagnostic(const Diagnostic& d);
 
+// A grid holds one per cell of its span, empty ones included, so the
+// formula's tree, many times the size of the rest, lives apart.
 struct Cell {
-    std::string source;  // the field as read; a value cell's text as shown
+    std::string source;                   // the field as read; a value cell's text as shown
+    CellValue value;                      // the constant, or the formula's latest result
+    std::unique_ptr<const Expr> formula;  // set for a formula cell that parsed
     bool is_formula = false;
-    std::optional<Expr> formula;  // set for a formula cell that parsed
-    CellValue value;              // the constant, or the formula's latest result
 };
 
 // The number a value field stands for: an optionally signed decimal with an
