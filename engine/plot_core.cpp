@@ -51,8 +51,11 @@ PlotCore::PlotCore(bool keep, int width, int height) : process_(keep) {
     send_now("set output\n");
     // The terminal line and the bind line leave in one write, as they did
     // when the terminal line waited in the stream for the bind line's flush.
-    send_now("set terminal wxt 0 size " + to_text(width) + "," + to_text(height) + "\nbind 5 load " +
-             gnuplot_string_literal(mouse_script_path()) + "\n");
+    // The binding names the script Korvel wrote, not whatever the temporary
+    // folder of now may hold; with no script written, key 5 stays unbound.
+    const std::string script = bound_mouse_script_path();
+    send_now("set terminal wxt 0 size " + to_text(width) + "," + to_text(height) + "\n" +
+             (script.empty() ? std::string() : "bind 5 load " + gnuplot_string_literal(script) + "\n"));
     send_now("set key box lt rgb \"black\" lw 1\n");
 }
 
@@ -409,8 +412,6 @@ std::optional<std::string> PlotCore::ask(const std::vector<std::string>& lines, 
                 remove_file(loaded_files_[i]);
             }
             loaded_files_.erase(loaded_files_.begin(), loaded_files_.begin() + static_cast<long>(loaded_before));
-            // gnuplot has just answered and waits: the moment to empty its file.
-            errors.shrink_file();
             return frame;
         }
         const auto now = std::chrono::steady_clock::now();

@@ -6,16 +6,15 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <functional>
 
 #include "engine/korvel.h"
 #include "engine/mouse_script.h"
 #include "engine/paths.h"
 #include "engine/user_texts.h"
+#include "tests/support/child_report.h"
 #include "tests/support/engine_support.h"
 
 using namespace KORVEL;
@@ -135,45 +134,6 @@ const Fault faults[] = {
      [](const fs::path& folder) { ::umount2(folder.c_str(), MNT_DETACH); }},
 };
 
-// Runs check in a forked child, so that a limit or a mount stays there, and
-// returns what it reported: its failed expectations, or "skip: " and why.
-std::string in_child(const std::function<std::string()>& check) {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe_ends[0]);
-        // A write past the size limit then fails with EFBIG instead of killing.
-        std::signal(SIGXFSZ, SIG_IGN);
-        std::string report;
-        try {
-            report = check();
-        } catch (const std::string& text) {
-            report = "threw " + text;
-        }
-        for (std::size_t done = 0; done < report.size();) {
-            const ssize_t n = ::write(pipe_ends[1], report.data() + done, report.size() - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        ::_exit(0);  // no exit handlers: the parent's plots and folders are not the child's
-    }
-    ::close(pipe_ends[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status)) report += "the child ended by signal " + std::to_string(WTERMSIG(status));
-    return report;
-}
-
-// Adds to report what differs.
-void expect_same(std::string& report, const std::string& what, const std::string& got, const std::string& wanted) {
-    if (got != wanted) report += what + ": got \"" + got + "\", wanted \"" + wanted + "\"\n";
-}
-
 // The folder's files whose names start with stem.
 std::vector<std::string> files_named(const fs::path& folder, const std::string& stem) {
     std::vector<std::string> names;
@@ -199,7 +159,7 @@ TEST(UnwrittenFiles, MouseScriptWrittenAgainAtTheNextPlot) {
         PrivateTempFolder temp;
         const fs::path folder = temp.path() / "at-load";
         fs::create_directory(folder);
-        const std::string report = in_child([&] {
+        const std::string report = report_from_child([&] {
             std::string skip;
             if (!fault.prepare(folder, skip)) return "skip: " + skip;
             fault.apply(folder);
@@ -257,7 +217,7 @@ TEST(UnwrittenFiles, InlinePlotFileFailsTheCallAndLosesNothing) {
         PrivateTempFolder temp;
         const fs::path folder = temp.path() / "plots";
         fs::create_directory(folder);
-        const std::string report = in_child([&] {
+        const std::string report = report_from_child([&] {
             std::string skip;
             if (!fault.prepare(folder, skip)) return "skip: " + skip;
             set_path_temp(folder.string() + "/");
