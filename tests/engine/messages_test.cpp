@@ -1,0 +1,221 @@
+// gnuplot's messages as Plot::messages() gives them, against a real gnuplot
+// that writes while they are read: every line comes back once and in order,
+// none of what Korvel's own query lines cause, the kept tail starts at a
+// line and says what it left out, and the file on disk does not keep what
+// has been read.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/error_output.h"
+#include "engine/korvel.h"
+#include "tests/support/engine_support.h"
+
+using namespace KORVEL;
+using namespace korvel_test;
+
+namespace {
+
+// The default bounds again when a test ends, whatever it set.
+struct DefaultLimitsAfter {
+    ~DefaultLimitsAfter() { set_time_limits(10, 30, 10); }
+};
+
+// The numbered lines "line N" of text, in the order they came, and every
+// other line.
+struct Lines {
+    std::vector<long> numbers;
+    std::vector<std::string> others;
+
+    void take(const std::string& text) {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.compare(0, 5, "line ") == 0 && line.size() > 5 &&
+                line.find_first_not_of("0123456789", 5) == std::string::npos) {
+                numbers.push_back(std::stol(line.substr(5)));
+            } else {
+                others.push_back(line);
+            }
+        }
+    }
+};
+
+// The first place where numbers is not 1, 2, 3, ... count; empty when none.
+std::string first_fault(const std::vector<long>& numbers, long count) {
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i] != static_cast<long>(i) + 1) {
+            return "at " + std::to_string(i) + ": line " + std::to_string(numbers[i]) + " where line " +
+                   std::to_string(i + 1) + " belongs";
+        }
+    }
+    if (static_cast<long>(numbers.size()) != count) {
+        return std::to_string(numbers.size()) + " lines of " + std::to_string(count);
+    }
+    return std::string();
+}
+
+// The error output file of the one plot that lives in temp.
+fs::path error_file_in(const fs::path& temp) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp)) {
+        const fs::path file = entry.path() / "gnuplot-stderr.txt";
+        if (entry.path().filename().string().compare(0, 5, "plot-") == 0 && fs::exists(file)) {
+            return file;
+        }
+    }
+    return fs::path();
+}
+
+}  // namespace
+
+// Rounds of numbered print lines, each round read by messages(). Queries of
+// a text as a number go with them, so that gnuplot complains about Korvel's
+// lines; with a 10 ms answer bound those queries, and the messages' own
+// round trips, time out while gnuplot is still printing, and their frames
+// arrive late, between lines read by later rounds.
+TEST(Messages, EveryLineOnceInOrderWhileGnuplotWrites) {
+    struct Case {
+        const char* name;
+        double answer_seconds;
+    };
+    const Case cases[] = {{"answers awaited", 10}, {"answers time out", 0.01}};
+    const long rounds = 20;
+    const long per_round = 5000;
+    DefaultLimitsAfter restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateTempFolder temp;
+        Plot plot;
+        ASSERT_TRUE(wait_until_answering(plot));
+        plot.command("s = \"text\"");
+        set_time_limits(10, 30, c.answer_seconds);
+        Lines lines;
+        long sent = 0;
+        int rounds_short = 0;
+        for (long round = 0; round < rounds; ++round) {
+            for (long i = 0; i < per_round; ++i) {
+                plot.command(("print \"line " + std::to_string(++sent) + "\"").c_str());
+                if (i % 1000 == 999) {
+                    const double value = plot.get_value_double("s");
+                    EXPECT_EQ(value, no_value_number);
+                }
+            }
+            const std::size_t before = lines.numbers.size();
+            lines.take(plot.messages());
+            rounds_short += lines.numbers.size() - before < static_cast<std::size_t>(per_round) ? 1 : 0;
+        }
+        set_time_limits(10, 30, 10);
+        // What had not come by the last round comes with the next read.
+        lines.take(plot.messages());
+        EXPECT_EQ(first_fault(lines.numbers, sent), "");
+        EXPECT_TRUE(lines.others.empty()) << lines.others.size() << " other lines, the first: " << lines.others[0];
+        if (c.answer_seconds < 1) {
+            // Otherwise the reads never met gnuplot in the middle of a round.
+            EXPECT_GT(rounds_short, 0);
+        }
+    }
+}
+
+// A program that gnuplot started, writing to the same error output at its
+// own pace while messages() makes its round trips and reads: gnuplot
+// answers while lines keep arriving.
+TEST(Messages, EveryLineOnceFromAWriterBesideGnuplot) {
+    PrivateTempFolder temp;
+    Plot plot;
+    ASSERT_TRUE(wait_until_answering(plot));
+    const long count = 100000;
+    plot.command(("system '( i=1; while [ $i -le " + std::to_string(count) +
+                  " ]; do echo \"line $i\"; i=$((i+1)); done; echo end ) >&2 &'")
+                     .c_str());
+    plot.command("two = \"first\\nsecond\"");
+    Lines lines;
+    int reads = 0;
+    int wrong_answers = 0;
+    for (; reads < 20000 && (lines.others.empty() || lines.others.back() != "end"); ++reads) {
+        lines.take(plot.messages());
+        // Answers, one of two lines, whose frames the writer's lines split.
+        wrong_answers += plot.get_value_string("two", "s") != "first\nsecond";
+    }
+    EXPECT_EQ(wrong_answers, 0);
+    EXPECT_EQ(first_fault(lines.numbers, count), "");
+    EXPECT_EQ(lines.others, std::vector<std::string>{"end"});
+    // Otherwise no read met the writer in the middle.
+    EXPECT_GT(reads, 2);
+}
+
+// Messages that did not end their line before a query's frame began: the
+// text is the user's, the frame is not.
+TEST(Messages, TextWithoutLineEndBeforeAFrame) {
+    struct Case {
+        const char* command;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"pause -1 \"hit return\"", "hit return\n"},
+        {"pause 0 \"no wait\"", "no wait\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        PrivateTempFolder temp;
+        Plot plot;
+        plot.command(c.command);
+        EXPECT_EQ(plot.messages(), c.said);
+        plot.command("print \"next\"");
+        EXPECT_EQ(plot.messages(), "next\n");
+    }
+}
+
+// More than the bound between two reads: the tail starts at a line start
+// after a line that counts exactly the bytes left out, and the file on disk
+// holds little more than what was not read yet.
+TEST(Messages, TailPastTheBoundSaysWhatWasLeftOut) {
+    PrivateTempFolder temp;
+    Plot plot;
+    const long count = 150000;
+    long total = 0;
+    for (long i = 1; i <= count; ++i) {
+        total += static_cast<long>(("line " + std::to_string(i) + "\n").size());
+    }
+    ASSERT_GT(total, static_cast<long>(ErrorOutput::kept_bytes));
+    plot.command(("do for [i=1:" + std::to_string(count) + "] { print sprintf(\"line %d\", i) }").c_str());
+    const std::string text = plot.messages();
+
+    const std::size_t first_end = text.find('\n');
+    ASSERT_NE(first_end, std::string::npos) << text.substr(0, 200);
+    const std::string first = text.substr(0, first_end);
+    const std::string opening = "[... ";
+    const std::string closing = " bytes left out ...]";
+    ASSERT_EQ(first.compare(0, opening.size(), opening), 0) << first;
+    ASSERT_GT(first.size(), opening.size() + closing.size());
+    ASSERT_EQ(first.compare(first.size() - closing.size(), closing.size(), closing), 0) << first;
+    const long left_out = std::stol(first.substr(opening.size()));
+
+    const std::string kept = text.substr(first_end + 1);
+    EXPECT_LE(kept.size(), ErrorOutput::kept_bytes);
+    EXPECT_EQ(left_out + static_cast<long>(kept.size()), total);
+    Lines lines;
+    lines.take(kept);
+    ASSERT_FALSE(lines.numbers.empty());
+    EXPECT_TRUE(lines.others.empty()) << lines.others[0];
+    // Whole lines from where the tail starts to the last one.
+    const long from = lines.numbers.front();
+    long before = 0;
+    for (long i = 1; i < from; ++i) {
+        before += static_cast<long>(("line " + std::to_string(i) + "\n").size());
+    }
+    EXPECT_EQ(before, left_out);
+    EXPECT_EQ(lines.numbers.back(), count);
+    EXPECT_EQ(static_cast<long>(lines.numbers.size()), count - from + 1);
+    EXPECT_EQ(plot.messages(), "");
+
+    const fs::path file = error_file_in(temp.folder());
+    ASSERT_FALSE(file.empty());
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_GE(info.st_size, total);
+    // The read part is freed: what is still on disk is a small part of it.
+    EXPECT_LT(static_cast<long>(info.st_blocks) * 512, info.st_size / 4)
+        << info.st_blocks << " blocks for " << info.st_size << " bytes";
+}
