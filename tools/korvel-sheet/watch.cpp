@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -86,6 +87,23 @@ std::string cell_list(const Workbook& book, const std::vector<CellAddress>& cell
     return list;
 }
 
+// What tells the file's bytes from those of another save.
+struct Fingerprint {
+    bool readable = false;
+    size_t size = 0;
+    size_t hash = 0;
+    bool operator==(const Fingerprint& o) const { return readable == o.readable && size == o.size && hash == o.hash; }
+};
+
+Fingerprint fingerprint(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    return {true, text.size(), std::hash<std::string>()(text)};
+}
+
 std::string cells_text(size_t n) { return std::to_string(n) + (n == 1 ? " cell" : " cells"); }
 
 class Watch {
@@ -93,7 +111,10 @@ public:
     Watch(const RunOptions& options, SheetFunctions functions, std::ostream& err)
         : options_(options), functions_(std::move(functions)), err_(err) {}
 
-    // One run: the file read again and, when it runs, calculated.
+    // One run: the file read again and, when it runs, calculated. A save
+    // that left the bytes as the last run read them is no run: LibreOffice
+    // opens the old file for writing and closes it before it renames the new
+    // one over it.
     void run();
     int code() const { return code_; }
 
@@ -117,6 +138,7 @@ private:
     std::unique_ptr<Workbook> book_;  // the last good state; its address is the evaluator's
     int runs_ = 0;
     int code_ = exit_not_run;
+    std::optional<Fingerprint> last_read_;  // the file's bytes at the last run
 };
 
 std::optional<Workbook> Watch::read(std::vector<std::string>& said) {
@@ -249,6 +271,9 @@ void Watch::say(const std::string& line) const {
 }
 
 void Watch::run() {
+    const Fingerprint bytes = fingerprint(options_.workbook_path);
+    if (last_read_ && *last_read_ == bytes) return;
+    last_read_ = bytes;
     ++runs_;
     std::vector<std::string> said;
     std::optional<Workbook> next = read(said);
