@@ -218,3 +218,45 @@ TEST(Threads, PlotsOnManyThreadsKeepTheirOwnAnswers) {
     }
     EXPECT_EQ(left, 0) << "plot folders left behind";
 }
+
+// A query that waits on a busy gnuplot holds up no other thread: while one
+// thread's query waits out its gnuplot's pause, another starts plots, kept
+// and not, asks its own questions and sets and reads the paths and bounds,
+// and is done before the first query returns. A lock held across the wait
+// would keep the second thread until the pause ends.
+TEST(Threads, AWaitingQueryHoldsUpNoOtherThread) {
+    PrivateTempFolder temp;
+    std::atomic<bool> asking{false};
+    std::atomic<bool> answered{false};
+    double busy_answer = 0;
+    std::thread busy([&] {
+        Plot plot;
+        plot.command("busy_v = 41").command("pause 4").command("busy_v = 42");
+        asking = true;
+        busy_answer = plot.get_value_double("busy_v");
+        answered = true;
+    });
+    while (!asking) {
+        std::this_thread::yield();
+    }
+
+    Plot own;
+    own.command("own_v = 7");
+    const double own_answer = own.get_value_double("own_v");
+    {
+        Plot kept(true);
+        kept.command("kept_v = 8");
+        EXPECT_EQ(kept.get_value_double("kept_v"), 8);
+        kept.command("exit");
+    }
+    Plot another;
+    another.end_reason();
+    set_time_limits(10, 30, 10);
+    set_path_temp(get_path_temp());
+    const bool held_up = answered;
+
+    busy.join();
+    EXPECT_EQ(own_answer, 7);
+    EXPECT_FALSE(held_up) << "the other thread waited for the busy gnuplot's pause";
+    EXPECT_EQ(busy_answer, 42);
+}
