@@ -20,10 +20,10 @@ std::string show(const ArgValue& a) {
                                                             : display_text(a.scalar);
         case ArgValue::Kind::block: {
             std::string s = std::to_string(a.rows) + "x" + std::to_string(a.columns) + "{";
-            for (size_t i = 0; i < a.cells.size(); ++i) {
+            for (size_t i = 0; i < size_t(a.rows) * size_t(a.columns); ++i) {
                 ArgValue one;
                 one.kind = ArgValue::Kind::scalar;
-                one.scalar = a.cells[i];
+                one.scalar = a.cell(i);
                 s += (i ? "," : "") + show(one);
             }
             return s + "}";

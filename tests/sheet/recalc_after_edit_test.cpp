@@ -26,7 +26,7 @@ struct Recorder {
         if (a.kind == ArgValue::Kind::missing) return "missing";
         if (a.kind == ArgValue::Kind::scalar) return display_text(a.scalar);
         std::string s = "{";
-        for (size_t i = 0; i < a.cells.size(); ++i) s += (i ? "," : "") + display_text(a.cells[i]);
+        for (size_t i = 0; i < size_t(a.rows) * size_t(a.columns); ++i) s += (i ? "," : "") + display_text(a.cell(i));
         return s + "}";
     }
     SheetFunctions functions(const Workbook& book) {

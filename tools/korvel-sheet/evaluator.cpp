@@ -188,6 +188,18 @@ ArgValue Evaluator::read_range(const CellRange& r) const {
     a.kind = ArgValue::Kind::block;
     a.rows = r.rows();
     a.columns = r.columns();
+    // A range of numbers alone, as plotted data is, passes its numbers: a
+    // first walk looks, so that no CellValue per cell is made for them.
+    bool all_numbers = true;
+    book_.each_value(r, [&](const CellValue& v) { return all_numbers = v.kind == CellValue::Kind::number; });
+    if (all_numbers) {
+        a.numbers.reserve(size_t(range_cells(r)));
+        book_.each_value(r, [&](const CellValue& v) {
+            a.numbers.push_back(v.number);
+            return true;
+        });
+        return a;
+    }
     a.cells.reserve(size_t(range_cells(r)));
     book_.each_value(r, [&](const CellValue& v) {
         a.cells.push_back(v);
