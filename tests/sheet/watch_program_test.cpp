@@ -34,7 +34,7 @@ TEST_F(Watch, DrawsEachSaveIntoTheTableThroughTheSameGnuplot) {
         const char* what;
         Save how;
         std::string book;
-        const char* line_holds;  // in the run's line
+        std::string line_holds;  // in the run's line
         Points points;           // the table afterwards
     };
     const Step steps[] = {
@@ -58,21 +58,28 @@ TEST_F(Watch, DrawsEachSaveIntoTheTableThroughTheSameGnuplot) {
          table_book(plot, "8", {{1, 10}, {2, 25}}),
          "9 cells changed: B4 A9 B9 A10 B10 A11 B11 A12 and 1 more",
          {"1 10", "2 25"}},
+        {"a command gnuplot refuses",
+         Save::in_place,
+         table_book("plot '-' using 1:2 with nosuchstyle", "8", {{1, 10}, {2, 25}}),
+         "1 cell changed: B3; drawn again into their files from B1; recalculated 5 cells: B1 B2 B3 B4 B5; B4: gnuplot",
+         {}},
         {"a broken formula",
          Save::in_place,
          table_book(plot, "8", {{1, 10}, {2, 99}}, "\"=PlotVec(B3,,A7:A8,B7:B8\""),
-         "run 6: not run, the last good state stays: B4: ",
-         {"1 10", "2 25"}},
+         "run 7: not run, the last good state stays: B4: ",
+         {}},
         {"mended again",
          Save::renamed_over,
          table_book(plot, "8", {{1, 10}, {2, 99}}),
-         "1 cell changed: B8",
+         "2 cells changed: B3 B8",
          {"1 10", "2 99"}},
     };
     for (const Step& step : steps) {
         save(book, step.book, step.how);
         const std::string line = watch.next_run_line();
         EXPECT_NE(line.find(step.line_holds), std::string::npos) << step.what << "\n" << watch.said();
+        const bool failed = line.size() >= 8 && line.compare(line.size() - 8, 8, "; failed") == 0;
+        EXPECT_EQ(failed, step.line_holds.find("gnuplot") != std::string::npos) << line;
         EXPECT_EQ(table_points(path("points.txt")), step.points) << step.what;
         EXPECT_EQ(gnuplots_under(watch.pid()), gnuplots) << step.what;
     }
@@ -132,12 +139,32 @@ TEST_F(Watch, KeepsTheWindowAndFollowsTheCreatingCell) {
 
     std::string data_only;
     for (const auto& [x, y] : rows) data_only += "\n" + std::to_string(x) + "," + std::to_string(y);
-    save(book, "\n\n\n\n\n" + data_only.substr(1) + "\n", Save::in_place);
+    save(book, "\n\n\n\n=1/0\n" + data_only.substr(1) + "\n", Save::in_place);
     line = watch.next_run_line();
     EXPECT_NE(line.find("B1: its creating cell is gone, Other@B1_896@"), std::string::npos) << watch.said();
+    EXPECT_NE(line.find("; A5: #DIV/0!; failed"), std::string::npos) << watch.said();
     EXPECT_TRUE(ends(*second.begin())) << "the removed plot's gnuplot is still running";
 
+    // The last run failed, and the exit status says so.
+    EXPECT_EQ(watch.interrupt(), 1) << watch.said();
+}
+
+// Ctrl+C while a run waits for gnuplot: the run is carried to its end, its
+// line said, and then the watch ends.
+TEST_F(Watch, AnInterruptDuringARunLetsItFinish) {
+    write_file(path("book.csv"),
+               "plot,=PlotCreate()\n"
+               "slow,\"=PlotCommand(B1,\"\"set print 'started.txt'; print 1; set print; system 'sleep 1'; "
+               "set print 'done.txt'; print 2; set print\"\")\"\n");
+    WatchProcess watch(folder_, {"--watch", "book.csv"});
+    ASSERT_GT(watch.pid(), 0);
+    for (int i = 0; i < 1200 && read_file(path("started.txt")).empty(); ++i) usleep(50 * 1000);
+    ASSERT_FALSE(read_file(path("started.txt")).empty()) << "gnuplot never started the slow command";
+    const std::set<pid_t> gnuplots = gnuplots_under(watch.pid());
     EXPECT_EQ(watch.interrupt(), 0) << watch.said();
+    EXPECT_NE(watch.said().find("run 1: calculated 2 cells; all well"), std::string::npos) << watch.said();
+    EXPECT_EQ(read_file(path("done.txt")), "2\n");
+    for (pid_t p : gnuplots) EXPECT_FALSE(alive(p)) << "gnuplot " << p << " outlived the watch";
 }
 
 }  // namespace
