@@ -10,6 +10,7 @@
 #include "engine/user_texts.h"
 #include "engine/value_query.h"
 #include "platform/default_gnuplot.h"
+#include "platform/fork_guard.h"
 #include "platform/private_folder.h"
 
 namespace KORVEL {
@@ -41,6 +42,9 @@ void remove_folder(const std::string& folder) {
 }
 
 std::string reason_of(const platform::ChildExit& exit) {
+    if (!exit.status_known) {
+        return unknown_status_reason;
+    }
     return (exit.signaled ? signal_reason : exit_status_reason) + to_text(exit.code);
 }
 
@@ -48,6 +52,7 @@ std::string reason_of(const platform::ChildExit& exit) {
 
 GnuplotProcess::GnuplotProcess(bool keep)
     : keep_(keep),
+      creator_(platform::current_process_id()),
       folder_(platform::make_private_folder(get_path_temp(), "plot-")),
       errors_(folder_.empty() ? std::string() : folder_ + "gnuplot-stderr.txt", query_marker_stem(),
               folder_.empty() ? std::string() : folder_ + "inline-") {
@@ -70,7 +75,15 @@ GnuplotProcess::GnuplotProcess(bool keep)
 }
 
 GnuplotProcess::~GnuplotProcess() {
-    if (child_ && keep_) {
+    if (in_other_process()) {
+        // A forked child's exit runs this too: the parent's gnuplot and its
+        // folder must outlive it. Only the copies of descriptors go.
+        errors_.close();
+        return;
+    }
+    // A kept gnuplot that has ended already is reaped here and now; only
+    // a running one goes to the list.
+    if (child_ && keep_ && !child_->ended()) {
         errors_.close();
         KORVEL::keep(std::move(child_), folder_);
         return;
@@ -84,6 +97,8 @@ GnuplotProcess::~GnuplotProcess() {
     errors_.close();
     remove_folder(folder_);
 }
+
+bool GnuplotProcess::in_other_process() const { return platform::current_process_id() != creator_; }
 
 std::FILE* GnuplotProcess::input() { return child_ ? child_->input() : nullptr; }
 

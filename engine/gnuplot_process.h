@@ -25,13 +25,17 @@ public:
     explicit GnuplotProcess(bool keep);
     // Not kept: closes the input and gives gnuplot the close bound to end,
     // then ends its group. Kept: gnuplot goes on running; Korvel reaps it
-    // once it ends, or leaves it at the host's exit.
+    // once it ends, or leaves it at the host's exit. In a forked copy of
+    // the process that made it, it only lets go of its copies: gnuplot,
+    // the folder and the child are the other process's.
     ~GnuplotProcess();
     GnuplotProcess(const GnuplotProcess&) = delete;
     GnuplotProcess& operator=(const GnuplotProcess&) = delete;
 
     // Whether gnuplot was started (it may have ended since).
     bool started() const { return child_ != nullptr; }
+    // Whether this is a forked copy of the process that made the plot.
+    bool in_other_process() const;
     // The stream on gnuplot's input, or null when it never started. Asked
     // for only when a caller wants the stream itself: on Windows a stream
     // handed out makes every later write switch the pipe's mode.
@@ -56,7 +60,8 @@ public:
     static constexpr std::size_t stalled_limit = 64u << 20;
 
     // Empty while gnuplot runs; otherwise why it does not: it never started,
-    // "exit status N" or "signal N", then "; " and its last error line.
+    // "exit status N", "signal N" or, where its status was taken by someone
+    // else, "exited (status not known)"; then "; " and its last error line.
     // Never blocks.
     std::string end_reason();
     // True once gnuplot has ended (or never started). Never blocks.
@@ -88,6 +93,7 @@ private:
     void end_past_stalled_limit();
 
     bool keep_;
+    long creator_;  // the process that made the plot
     std::string folder_;
     std::string stalled_;     // bytes a stalled write left for gnuplot
     std::string forced_end_;  // why Korvel ended this gnuplot, if it did

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fork_guard.h"
+
 namespace KORVEL {
 
 namespace {
@@ -15,6 +17,11 @@ using platform::ChildProcess;
 struct KeptGnuplot {
     std::unique_ptr<ChildProcess> child;
     std::string folder;
+    // The process that kept it: a forked copy of the host has the list too,
+    // and must neither reap its entries nor remove their folders.
+    long keeper = platform::current_process_id();
+
+    bool ours() const { return keeper == platform::current_process_id(); }
 };
 
 // The list and its lock. Never destroyed, so that a Plot released during
@@ -26,7 +33,13 @@ struct KeptList {
 };
 
 KeptList& kept_list() {
-    static auto* list = new KeptList();
+    static auto* list = [] {
+        auto* made = new KeptList();
+        // A fork while another thread holds the lock would leave the copy's
+        // exit handler waiting for a thread the copy does not have.
+        platform::hold_across_fork(made->lock);
+        return made;
+    }();
     return *list;
 }
 
@@ -46,7 +59,7 @@ std::vector<KeptGnuplot> take_ended() {
     std::vector<KeptGnuplot> ended;
     const std::lock_guard<std::mutex> held(list.lock);
     for (auto it = list.entries.begin(); it != list.entries.end();) {
-        if (it->child->ended()) {
+        if (it->ours() && it->child->ended()) {
             ended.push_back(std::move(*it));
             it = list.entries.erase(it);
         } else {
@@ -66,8 +79,10 @@ struct KeptGnuplotsAtExit {
         {
             const std::lock_guard<std::mutex> held(list.lock);
             for (KeptGnuplot& kept : list.entries) {
-                kept.child->ended();
-                folders.push_back(kept.folder);
+                if (kept.ours()) {
+                    kept.child->ended();
+                    folders.push_back(kept.folder);
+                }
             }
         }
         for (const std::string& folder : folders) {

@@ -42,6 +42,9 @@ inline constexpr const char* const column_size_errors[] = {
 inline constexpr char shell_not_started_reason[] = "the command processor could not be started";
 inline constexpr char signal_reason[] = "signal ";            // + the signal's number
 inline constexpr char exit_status_reason[] = "exit status ";  // + the status
+// A gnuplot that ended where someone else took its status first (a host
+// that reaps every child, on a system that cannot keep it for Korvel).
+inline constexpr char unknown_status_reason[] = "exited (status not known)";
 inline constexpr char stalled_input_end_reason[] = "ended by Korvel: it read none of the last 64 MiB sent to it";
 // A plot that does not start gnuplot, since key 5's script is not in place.
 inline constexpr char mouse_script_unwritten_reason[] = "cannot write the mouse script ";  // + path, ": ", why

@@ -20,6 +20,10 @@ struct ChildExit {
     // such an end ("Killed" from sh for signal 9), to tell it apart from
     // the program's own last words; empty when it writes nothing.
     std::string shell_note;
+    // False when the end is known but not how: someone else reaped the
+    // child (only possible where it could not be started so that its end
+    // sends no SIGCHLD), and signaled and code then mean nothing.
+    bool status_known = true;
 };
 
 // What a bounded write achieved.
@@ -48,7 +52,12 @@ public:
     // Windows, the job object ends the group when the host's last handle to
     // it closes, even when the host dies; kept children get no such job.
     // Null when the child could not be started (no pipe, no process, the
-    // error file refused); nothing is left behind then.
+    // error file refused); nothing is left behind then. On Linux the child
+    // is started so that its end sends no SIGCHLD, and only this object can
+    // reap it: a host's handler that reaps every child, or SIGCHLD set to
+    // SIG_IGN, cannot take its status. Where the kernel cannot do that
+    // (before 5.2), the status may be taken, and ended() then says it is
+    // not known.
     static std::unique_ptr<ChildProcess> start(const std::string& command_line, const std::string& error_file,
                                                bool kill_with_host);
     ~ChildProcess();
@@ -85,7 +94,8 @@ public:
     // Ends the child's whole group at once and reaps the child.
     void terminate();
 
-    // The system's id of the child (the command processor).
+    // The system's id of the child: the command processor, or on Linux
+    // the process that waits for it and ends as it ends (see start).
     long id() const;
 
     struct State;

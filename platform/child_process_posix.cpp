@@ -1,19 +1,24 @@
 #include "platform/child_process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/fork_guard.h"
 #include "platform/quiet_pipe.h"
 
 extern char** environ;
@@ -21,8 +26,10 @@ extern char** environ;
 namespace KORVEL::platform {
 
 struct ChildProcess::State {
+    pid_t owner = ::getpid();  // the process that started the child
     pid_t pid = -1;
-    int pidfd = -1;  // -1 where the kernel has no pidfd_open
+    int pidfd = -1;        // -1 where the kernel has no pidfd
+    bool by_pidfd = true;  // waitid may name the child by pidfd (Linux 5.4 on)
     std::FILE* in = nullptr;
     std::optional<ChildExit> exit;
     bool input_ready = false;  // the last ended() saw room for PIPE_BUF bytes
@@ -30,6 +37,10 @@ struct ChildProcess::State {
 };
 
 namespace {
+
+#ifndef P_PIDFD
+constexpr idtype_t P_PIDFD = static_cast<idtype_t>(3);
+#endif
 
 // How long a write looks for room in a pipe that stalled the last write.
 constexpr int stalled_look_ms = 50;
@@ -45,11 +56,11 @@ int open_pidfd(pid_t pid) {
 #endif
 }
 
-ChildExit exit_of(int status) {
-    if (WIFSIGNALED(status)) {
-        return ChildExit{true, WTERMSIG(status), ""};
+ChildExit exit_of(const siginfo_t& info) {
+    if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
+        return ChildExit{true, info.si_status, ""};
     }
-    const int code = WEXITSTATUS(status);
+    const int code = info.si_status;
     // The command processor waits for its command and ends with 128 + N when
     // that command died of signal N, as every POSIX shell reports it. The
     // command is the gnuplot the user cares about, so say which signal.
@@ -61,21 +72,32 @@ ChildExit exit_of(int status) {
 }
 
 // Reaps the child if it has ended; blocking waits only when told to.
+// __WALL: a child that sends no signal at its end is a "clone" child, which
+// a wait without it never finds.
 bool reap(ChildProcess::State& s, bool block) {
     if (s.exit) {
         return true;
     }
-    int status = 0;
-    pid_t got;
+    const int options = WEXITED | __WALL | (block ? 0 : WNOHANG);
+    siginfo_t info{};
+    int got;
     do {
-        got = ::waitpid(s.pid, &status, block ? 0 : WNOHANG);
+        info.si_pid = 0;
+        got = s.pidfd >= 0 && s.by_pidfd ? ::waitid(P_PIDFD, static_cast<id_t>(s.pidfd), &info, options)
+                                         : ::waitid(P_PID, static_cast<id_t>(s.pid), &info, options);
+        if (got < 0 && errno == EINVAL && s.by_pidfd && s.pidfd >= 0) {
+            s.by_pidfd = false;  // a kernel that waits by pid only
+            got = -1;
+            errno = EINTR;
+        }
     } while (got < 0 && errno == EINTR);
-    if (got == s.pid) {
-        s.exit = exit_of(status);
+    if (got == 0 && info.si_pid != 0) {
+        s.exit = exit_of(info);
     } else if (got < 0) {
-        // Someone else reaped it (a host that waits for every child): it is
-        // gone all the same, with an unknown status.
-        s.exit = ChildExit{false, -1, ""};
+        // Someone else reaped it (a host that waits for every child, or one
+        // that ignores SIGCHLD, where the child was started the old way):
+        // it is gone all the same, and its status went with it.
+        s.exit = ChildExit{false, 0, "", false};
     }
     return s.exit.has_value();
 }
@@ -107,7 +129,229 @@ void close_quietly(std::FILE* file) {
     // A caller's unflushed bytes go out only if the pipe has room now: the
     // close must not block on a child that stopped reading.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Off the fork list and closed under one hold: a fork in between would
+    // cover whatever took the number next.
+    const DescriptorsHeld held;
+    unguard_descriptor(fd, held);
     quietly([file] { std::fclose(file); });
+}
+
+// The signal setting the command processor gets, whatever the host's:
+// ignored and caught signals at their default (a host's handler must not
+// run in the copy before exec, and an ignored SIGPIPE or SIGCHLD would
+// reach gnuplot and sh through exec), no signal blocked. Async-signal-safe.
+void reset_signals_in_child() {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction current {};
+        if (::sigaction(sig, nullptr, &current) != 0) {
+            continue;  // a number the C library keeps for itself
+        }
+        const bool caught = current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+        if (caught || sig == SIGPIPE || sig == SIGCHLD) {
+            struct sigaction standard {};
+            standard.sa_handler = SIG_DFL;
+            ::sigaction(sig, &standard, nullptr);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Closes every descriptor from first on. Async-signal-safe.
+void close_from(int first) {
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, static_cast<unsigned>(first), ~0u, 0u) == 0) {
+        return;
+    }
+#endif
+    rlimit limit{};
+    const int top =
+        ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur) : 65536;
+    for (int fd = first; fd < top; ++fd) {
+        ::close(fd);
+    }
+}
+
+// Puts input and error_output on the shell's standard input and error
+// output, and closes every other descriptor. Async-signal-safe.
+void place_standard_descriptors(int input, int error_output) {
+    // Either may sit on a standard number (a host that closed its own):
+    // moved up first, so that placing one never overwrites the other.
+    if (input <= STDERR_FILENO) {
+        input = ::fcntl(input, F_DUPFD, STDERR_FILENO + 1);
+    }
+    if (error_output <= STDERR_FILENO) {
+        error_output = ::fcntl(error_output, F_DUPFD, STDERR_FILENO + 1);
+    }
+    ::dup2(input, STDIN_FILENO);
+    ::dup2(error_output, STDERR_FILENO);
+    // Nothing of the host's beyond the three standard descriptors reaches
+    // the child, whether or not the host marked its own close-on-exec.
+    close_from(STDERR_FILENO + 1);
+}
+
+// Ends this process as status says the shell ended: by the same signal,
+// without a core (this process is a copy of the host), or with its code.
+[[noreturn]] void end_as(int status) {
+    if (WIFSIGNALED(status)) {
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        ::kill(::getpid(), WTERMSIG(status));
+        _exit(128 + WTERMSIG(status));  // a signal that does not end a process
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+// What the child started without an exit signal runs: it stays and waits
+// for the shell, never execs, and ends as the shell ended. An exec would
+// set its exit signal back to SIGCHLD (the kernel does so at every exec),
+// and a host that reaps every child, or ignores SIGCHLD, would then take
+// its status again. A copy of the host, possibly of one thread among many,
+// so only async-signal-safe calls: the copied locks of the C library may
+// be held by threads that do not exist here.
+[[noreturn]] void run_keeper(int input, int error_output, char* const argv[]) {
+    // A process group of its own: this process, sh and gnuplot (and
+    // whatever gnuplot's `system` starts) are ended together, and a
+    // terminal's Ctrl-C meant for the host does not reach them.
+    ::setpgid(0, 0);
+    reset_signals_in_child();
+    place_standard_descriptors(input, error_output);
+    // vfork: the shell borrows this process's memory until its exec, and the
+    // fork handlers of the host (whose locks the copy may find held) do not run.
+    const pid_t shell = ::vfork();
+    if (shell == 0) {
+        ::execve("/bin/sh", argv, environ);
+        _exit(127);
+    }
+    // Only the shell holds gnuplot's input now: once gnuplot has gone, a
+    // write gets EPIPE at once.
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+    if (shell < 0) {
+        _exit(127);
+    }
+    int status = 0;
+    while (::waitpid(shell, &status, 0) < 0) {
+        if (errno != EINTR) {
+            _exit(127);
+        }
+    }
+    end_as(status);
+}
+
+// The clone3 arguments, as the kernel reads them (its first version).
+struct CloneArguments {
+    std::uint64_t flags;
+    std::uint64_t pidfd;
+    std::uint64_t child_tid;
+    std::uint64_t parent_tid;
+    std::uint64_t exit_signal;
+    std::uint64_t stack;
+    std::uint64_t stack_size;
+    std::uint64_t tls;
+};
+
+#ifndef CLONE_PIDFD
+constexpr unsigned long CLONE_PIDFD = 0x1000;
+#endif
+
+// Starts the child with exit signal 0: its end sends the host no SIGCHLD,
+// so no host handler that reaps every child, nor a SIGCHLD set to SIG_IGN,
+// can take its status away; only a wait with __WALL finds it. The pidfd
+// comes from the same call. Returns the pid (0 in the child, which then
+// runs run_keeper), or -1 with errno when the kernel cannot (before
+// Linux 5.2: ENOSYS or EINVAL).
+pid_t clone_without_signal(int& pidfd) {
+    long pid = -1;
+#ifdef SYS_clone3
+    CloneArguments arguments{};
+    arguments.flags = CLONE_PIDFD;
+    arguments.pidfd = reinterpret_cast<std::uintptr_t>(&pidfd);
+    arguments.exit_signal = 0;
+    pid = ::syscall(SYS_clone3, &arguments, sizeof arguments);
+    if (pid >= 0 || (errno != ENOSYS && errno != EINVAL && errno != E2BIG)) {
+        return static_cast<pid_t>(pid);
+    }
+#endif
+#if defined(SYS_clone) && !defined(__s390__)
+    // The plain clone: flags, stack, then where the pidfd goes, the same
+    // three first arguments on every architecture but s390. No stack: the
+    // child is a copy and goes on on its own copy of this one.
+    pid = ::syscall(SYS_clone, CLONE_PIDFD, 0, &pidfd, 0, 0);
+#else
+    errno = ENOSYS;
+#endif
+    return static_cast<pid_t>(pid);
+}
+
+// Starts the child through posix_spawn, as on kernels without clone3 or
+// CLONE_PIDFD: it ends with SIGCHLD like any child, so a host that reaps
+// every child can take its status. Returns the pid, or -1.
+pid_t spawn_with_signal(int input, int error_output, char* const argv[]) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, error_output, STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t reset;
+    sigemptyset(&reset);
+    sigaddset(&reset, SIGPIPE);
+    sigaddset(&reset, SIGCHLD);
+    posix_spawnattr_setsigdefault(&attributes, &reset);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return spawned == 0 ? pid : -1;
+}
+
+// Whether this kernel can start a child without an exit signal; learnt at
+// the first start and kept.
+std::atomic<bool> clone_refused{false};
+
+// Starts /bin/sh with argv on the given descriptors; the pid or -1, and the
+// pidfd (or -1).
+pid_t start_shell(int input, int error_output, char* const argv[], int& pidfd) {
+    pidfd = -1;
+    if (!clone_refused.load(std::memory_order_relaxed)) {
+        // No host handler may run in the copy before it has set the
+        // signals to their defaults.
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &before);
+        const pid_t pid = clone_without_signal(pidfd);
+        if (pid == 0) {
+            run_keeper(input, error_output, argv);
+        }
+        const int cloned_errno = errno;
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (pid > 0) {
+            return pid;
+        }
+        pidfd = -1;
+        if (cloned_errno != ENOSYS && cloned_errno != EINVAL) {
+            return -1;  // out of processes or memory: the old way would fail too
+        }
+        clone_refused.store(true, std::memory_order_relaxed);
+    }
+    const pid_t pid = spawn_with_signal(input, error_output, argv);
+    if (pid > 0) {
+        pidfd = open_pidfd(pid);
+    }
+    return pid;
 }
 
 }  // namespace
@@ -125,6 +369,9 @@ ChildProcess::~ChildProcess() {
 
 std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& command_line, const std::string& error_file,
                                                   bool /*kill_with_host: the process group serves on POSIX*/) {
+    // No fork between here and the listing of the pipe: a forked copy must
+    // never get a descriptor of ours that is not on the list.
+    const DescriptorsHeld held;
     // Every descriptor made here is close-on-exec, so that no gnuplot holds
     // another one's pipe open (it would never read the end of its input).
     const char* const error_path = error_file.empty() ? "/dev/null" : error_file.c_str();
@@ -137,43 +384,18 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& command_lin
         ::close(err);
         return nullptr;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-    // Nothing of the host's beyond the three standard descriptors reaches
-    // the child, whether or not the host marked its own close-on-exec.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A process group of its own: sh and gnuplot (and whatever gnuplot's
-    // `system` starts) are ended together, and a terminal's Ctrl-C meant
-    // for the host does not reach them.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t pipe_only;
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &pipe_only);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     const char* argv[] = {"sh", "-c", command_line.c_str(), nullptr};
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    int pidfd = -1;
+    const pid_t pid = start_shell(pipe_fds[0], err, const_cast<char* const*>(argv), pidfd);
     ::close(pipe_fds[0]);
     ::close(err);
-    if (spawned != 0) {
+    if (pid <= 0) {
         ::close(pipe_fds[1]);
         return nullptr;
     }
     auto state = std::make_unique<State>();
     state->pid = pid;
-    state->pidfd = open_pidfd(pid);
+    state->pidfd = pidfd;
     state->in = ::fdopen(pipe_fds[1], "w");
     if (state->in == nullptr) {
         ::close(pipe_fds[1]);
@@ -184,6 +406,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& command_lin
         }
         return nullptr;
     }
+    guard_descriptor(pipe_fds[1], held);
     return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(state)));
 }
 
@@ -243,6 +466,9 @@ WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stal
                                                   : milliseconds_until(deadline);
                     const short revents = poll_input(s, timeout, gone);
                     if ((revents & (POLLERR | POLLHUP)) != 0 || (gone && reap(s, false))) {
+                        // A child that closed its input has usually ended
+                        // too: reaped now, it leaves no zombie behind.
+                        reap(s, false);
                         outcome = WriteOutcome::ended;
                         return;
                     }
@@ -267,6 +493,7 @@ WriteOutcome ChildProcess::write(const char* data, std::size_t size, double stal
                         continue;
                     }
                     broken = errno == EPIPE;
+                    reap(s, false);
                     outcome = WriteOutcome::ended;  // nobody reads any more
                     return;
                 }
@@ -317,6 +544,9 @@ bool ChildProcess::wait_until(Clock::time_point deadline) {
 
 void ChildProcess::terminate() {
     State& s = *state_;
+    if (::getpid() != s.owner) {
+        return;  // a forked copy of the host: the child is the host's, not ours
+    }
     // Even once the command processor is gone, what it started may live on
     // in the group; the group id stays taken while any member lives.
     ::kill(-s.pid, SIGKILL);
