@@ -50,8 +50,8 @@ struct ArgValue {
     int columns = 0;
     std::vector<CellValue> cells;
     // A block of numbers alone may hold them here instead, row-major, with
-    // `cells` empty: a range of data then costs 8 bytes a cell, not a
-    // CellValue's 56.
+    // `cells` empty: a range of data then costs 8 bytes a cell, not a whole
+    // CellValue.
     std::vector<double> numbers;
 
     // The cell at row-major index i of a block, held either way.

@@ -40,6 +40,9 @@ private:
         record_start_ = pos_;
         record_line_ = line_;
         CsvRow row;
+        // Records are mostly as wide as the one before: sized so, a grid of
+        // short fields costs no spare room per record.
+        row.reserve(last_width_);
         for (;;) {
             if (row.size() == size_t(max_columns))
                 throw CsvError(record_line_, "the line has more than " + std::to_string(max_columns) +
@@ -56,6 +59,7 @@ private:
             }
             ++pos_;  // the separator
         }
+        last_width_ = row.size();
         return row;
     }
 
@@ -120,6 +124,7 @@ private:
     int record_line_ = 1;
     size_t fields_ = 0;
     size_t text_bytes_ = 0;
+    size_t last_width_ = 1;
 };
 
 // How often each candidate separator occurs on the first line, outside
@@ -181,15 +186,18 @@ std::string csv_field(const std::string& field) {
     return quoted + '"';
 }
 
+std::string csv_record(const CsvRow& row) {
+    std::string out;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i) out += ',';
+        out += csv_field(row[i]);
+    }
+    return out + '\n';
+}
+
 std::string write_csv(const std::vector<CsvRow>& rows) {
     std::string out;
-    for (const CsvRow& row : rows) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (i) out += ',';
-            out += csv_field(row[i]);
-        }
-        out += '\n';
-    }
+    for (const CsvRow& row : rows) out += csv_record(row);
     return out;
 }
 

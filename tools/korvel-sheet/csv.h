@@ -50,6 +50,8 @@ std::vector<CsvRow> read_csv(std::string_view text, char delimiter = ',');
 
 // One field, quoted when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& field);
+// One record: its fields joined by commas, and an LF.
+std::string csv_record(const CsvRow& row);
 // Records joined by LF, each record's fields by commas.
 std::string write_csv(const std::vector<CsvRow>& rows);
 

@@ -257,7 +257,7 @@ int run_workbook(const RunOptions& options, const AddinLoader& load, const std::
 
     for (int s : *printed) {
         if (options.all_sheets) out << "== " << book.sheet_name(s) << " ==\n";
-        out << write_csv(book.evaluated_rows(s));
+        book.each_evaluated_row(s, [&](const CsvRow& row) { out << csv_record(row); });
     }
     out.flush();
 

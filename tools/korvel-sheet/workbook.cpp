@@ -36,7 +36,7 @@ CellValue read_value_field(const std::string& field, bool decimal_comma) {
     return CellValue::make_text(field);
 }
 
-Workbook::Workbook(const std::vector<CsvRow>& rows, bool decimal_comma, std::string sheet_name)
+Workbook::Workbook(std::vector<CsvRow> rows, bool decimal_comma, std::string sheet_name)
     : decimal_comma_(decimal_comma) {
     sheets_.resize(1);
     sheets_[0].name = std::move(sheet_name);
@@ -46,7 +46,7 @@ Workbook::Workbook(const std::vector<CsvRow>& rows, bool decimal_comma, std::str
         grid[r].resize(rows[r].size());
         for (size_t c = 0; c < rows[r].size(); ++c) {
             Cell& cell = grid[r][c];
-            cell.source = rows[r][c];
+            cell.source = std::move(rows[r][c]);
             if (cell.source.empty()) continue;
             if (cell.source[0] != '=') {
                 cell.value = read_value_field(cell.source, decimal_comma);
@@ -59,6 +59,9 @@ Workbook::Workbook(const std::vector<CsvRow>& rows, bool decimal_comma, std::str
             }
             add_formula(cell, {int(r), int(c)});
         }
+        // Each record goes once its cells are made: the records and the
+        // grid are never both whole.
+        CsvRow().swap(rows[r]);
     }
 }
 
@@ -207,11 +210,18 @@ CellValue Workbook::value(const CellAddress& a) const {
 }
 
 std::vector<CsvRow> Workbook::evaluated_rows(int sheet) const {
-    const auto& rows = sheets_[size_t(sheet)].rows;
-    std::vector<CsvRow> out(rows.size());
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (const Cell& c : rows[r]) out[r].push_back(c.is_formula ? display_text(c.value) : c.source);
+    std::vector<CsvRow> out;
+    each_evaluated_row(sheet, [&](const CsvRow& row) { out.push_back(row); });
     return out;
+}
+
+void Workbook::each_evaluated_row(int sheet, const std::function<void(const CsvRow&)>& visit) const {
+    CsvRow record;
+    for (const std::vector<Cell>& row : sheets_[size_t(sheet)].rows) {
+        record.clear();
+        for (const Cell& c : row) record.push_back(c.is_formula ? display_text(c.value) : c.source);
+        visit(record);
+    }
 }
 
 }  // namespace korvel_sheet

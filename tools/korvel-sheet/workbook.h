@@ -7,6 +7,7 @@
 // empty cell. Read from a spreadsheet file, it has that file's sheets, cells
 // and formulas.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,7 +55,7 @@ public:
     // Builds the cells from CSV records, on one sheet of that name; formulas
     // that do not parse are reported in `syntax_errors` and left without a
     // formula. With decimal_comma, value fields such as 1,5 are numbers too.
-    explicit Workbook(const std::vector<CsvRow>& rows, bool decimal_comma = false, std::string sheet_name = {});
+    explicit Workbook(std::vector<CsvRow> rows, bool decimal_comma = false, std::string sheet_name = {});
     // Builds the sheets and cells a spreadsheet file held, likewise. Throws
     // BookError when the sheets' grids are larger than max_book_cells.
     explicit Workbook(const SourceBook& book);
@@ -100,6 +101,9 @@ public:
     // other field exactly as it was read. A sheet from a spreadsheet file
     // shows each row up to its last cell that holds something.
     std::vector<CsvRow> evaluated_rows(int sheet = 0) const;
+    // The same records one at a time, so that a large grid is written out
+    // without a second copy of it.
+    void each_evaluated_row(int sheet, const std::function<void(const CsvRow&)>& visit) const;
 
 private:
     struct Sheet {
