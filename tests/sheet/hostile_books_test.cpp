@@ -76,6 +76,13 @@ std::string repeated_columns_book() {
         std::string(size_t(32) << 20, 'a') + "</text:p></table:table-cell></table:table-row></table:table>");
 }
 
+std::string repeated_rows_book() {
+    return ods_book(
+        "<table:table table:name=\"Data\"><table:table-row table:number-rows-repeated=\"1000000\">"
+        "<table:table-cell office:value-type=\"string\"><text:p>" +
+        std::string(1000, 'a') + "</text:p></table:table-cell></table:table-row></table:table>");
+}
+
 std::string repeated_spaces_book() {
     return ods_book(
         "<table:table table:name=\"Data\"><table:table-row>"
@@ -87,6 +94,7 @@ const HostileBook hostile_books[] = {
     {"shared_string.xlsx", shared_string_book, "128 MiB"},
     {"shared_formula.xlsx", shared_formula_book, "128 MiB"},
     {"repeated_columns.ods", repeated_columns_book, "128 MiB"},
+    {"repeated_rows.ods", repeated_rows_book, "128 MiB"},
     {"repeated_spaces.ods", repeated_spaces_book, "128 MiB"},
     {"comma_line.csv", [] { return std::string(size_t(10) << 20, ',') + "\n"; }, "more than 16384 fields"},
     {"long_line.csv", [] { return std::string(size_t(20) << 20, 'a') + "\n"; }, "longer than 16 MiB"},
