@@ -73,6 +73,13 @@ TEST(GnuplotMessages, SortsWhatGnuplotWrites) {
         {"CRLF and a last line without its end",
          "         line 2: bad\r\n\r\nlast",
          {"E gnuplot: line 2: bad", "D gnuplot: last"}},
+        {"a message after output that had no line end, as gnuplot 5.4 writes it",
+         "abc         line 0: warning: Cannot find or open file \"nofile\"\n         line 0: No data in plot\n\n",
+         {"D gnuplot: abc", "W gnuplot: line 0: warning: Cannot find or open file \"nofile\"",
+          "E gnuplot: line 0: No data in plot"}},
+        {"an error glued to print output is still an error",
+         "x          line 0: undefined variable: foo\n\n",
+         {"D gnuplot: x", "E gnuplot: line 0: undefined variable: foo"}},
         {"nothing", "", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(sorted(c.text), c.notes) << c.what;

@@ -205,7 +205,8 @@ TEST_F(SheetProgram, InstalledProgramLoadsTheLibraryBesideIt) {
 
 TEST_F(SheetProgram, KeepsGnuplotsOutputOffTheCsv) {
     // A picture with no output file, and print to '-': both go to gnuplot's
-    // standard output, which is the runner's standard error.
+    // standard output; the runner copies its text to the standard error and
+    // counts the picture's bytes.
     write_file(path("book.csv"),
                "=PlotCreate(),\"=PlotCommand(A1,\"\"set terminal pngcairo size 320,240\"\")\","
                "\"=PlotCommand(B1,\"\"set print '-'; print 'said by gnuplot'\"\")\","
@@ -214,14 +215,15 @@ TEST_F(SheetProgram, KeepsGnuplotsOutputOffTheCsv) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "Plot@A1_896@0,Plot@A1_896@1,Plot@A1_896@2,Plot@A1_896@3\n");
     EXPECT_NE(r.err.find("said by gnuplot"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("\x89PNG"), std::string::npos);
+    EXPECT_EQ(r.err.find("\x89PNG"), std::string::npos);
+    EXPECT_NE(r.err.find("bytes of a picture"), std::string::npos) << r.err;
 
     // With -o the grid goes to the file and nothing to standard output.
     r = run("-o grid.csv book.csv");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_file(path("grid.csv")), "Plot@A1_896@0,Plot@A1_896@1,Plot@A1_896@2,Plot@A1_896@3\n");
-    EXPECT_NE(r.err.find("\x89PNG"), std::string::npos);
+    EXPECT_NE(r.err.find("bytes of a picture"), std::string::npos) << r.err;
 }
 
 TEST_F(SheetProgram, CalculatesAParameterCellAndComputedColumns) {

@@ -197,7 +197,8 @@ TEST_F(RunnerTest, NamesEveryFailedCellAndFailsTheRun) {
     } cases[] = {
         {"\"=Show(\"\"#Err: vec1 not the same size as vec2\"\")\"\n", 1, "A1: #Err: vec1 not the same size as vec2\n"},
         {"x,=1/0\n", 1, "B1: #DIV/0!\n"},
-        {"=SQRT(-1),=A1+1\n", 1, "A1: #NUM!\nB1: #NUM!\n"},
+        // A cell that fails only because it reads a failed one says so.
+        {"=SQRT(-1),=A1+1\n", 1, "A1: #NUM!\nB1: fails because A1 fails\n"},
         {"=Show(1/0)\n", 1, "A1: #DIV/0!\n"},
         {"=Show(\"command failed\")\n=Show(\"invalid number of arguments\")\n=Show(\"invalid function number\")\n", 1,
          "A1: command failed\nA2: invalid number of arguments\nA3: invalid function number\n"},

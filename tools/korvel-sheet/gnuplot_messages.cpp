@@ -45,6 +45,18 @@ std::string message_text(const std::string& line, size_t after_colon) {
     return "gnuplot: " + line.substr(0, after_colon) + " " + line.substr(rest);
 }
 
+// Where a message starts after other text on its line: output written
+// without a line end ("abc" of `system "printf abc >&2"`) and then gnuplot's
+// message, padded as always with blanks to line up under its prompt.
+std::optional<size_t> padded_message_start(const std::string& line) {
+    for (size_t at = line.find("  ", 0); at != std::string::npos; at = line.find("  ", at + 1)) {
+        const size_t begin = line.find_first_not_of(blanks, at);
+        if (begin == std::string::npos) return std::nullopt;
+        if (message_start(line.substr(begin))) return begin;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<CallNote> gnuplot_notes(const std::string& text) {
@@ -62,9 +74,18 @@ std::vector<CallNote> gnuplot_notes(const std::string& text) {
     while (begin < text.size()) {
         size_t end = text.find('\n', begin);
         if (end == std::string::npos) end = text.size();
-        const std::string raw = right_trimmed(text.substr(begin, end - begin));
+        std::string raw = right_trimmed(text.substr(begin, end - begin));
         begin = end + 1;
-        const std::string line = trimmed(raw);
+        std::string line = trimmed(raw);
+        if (!line.empty() && !message_start(line) && line.rfind("gnuplot> ", 0) != 0) {
+            if (const auto at = padded_message_start(line)) {
+                flush_echo(CallNote::Level::detail);
+                notes.push_back({CallNote::Level::detail, "gnuplot: " + right_trimmed(line.substr(0, *at))});
+                in_error = false;
+                line = line.substr(*at);
+                raw = line;
+            }
+        }
         if (line.empty()) {
             // gnuplot ends each message with a blank line.
             flush_echo(CallNote::Level::detail);

@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
     }
 
     const int csv_fd = keep_stdout_for_csv();
+    // A watch runs on: what gnuplot prints there goes on to the terminal.
+    const int child_output = options.watch ? -1 : capture_child_output();
     std::ofstream output_file;
     if (!options.output_path.empty()) {
         if (same_file(options.output_path, options.workbook_path))
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
         // Nothing above should throw; if something does, say so and fail cleanly.
         return refuse(e.what());
     }
+    // The plots have closed with the add-in: gnuplot has written all.
+    report_child_output(child_output, std::cerr);
     if (options.output_path.empty()) {
         if (!write_all(csv_fd, grid.str())) return refuse(std::string("cannot write the CSV: ") + std::strerror(errno));
     } else {

@@ -189,7 +189,25 @@ void PlotMessageReader::check_end(Watched& plot, std::vector<CellNote>& notes) {
     const std::optional<std::string> reason = end_reason_(plot.handle);
     if (!reason || !failed_end(*reason)) return;
     plot.end_said = true;
-    notes.push_back({plot.last_cell, {CallNote::Level::error, "gnuplot has ended after this call: " + *reason}});
+    std::string said = *reason;
+    // The engine names gnuplot's last line, which may be one of the markers:
+    // the last line of gnuplot's own is named instead.
+    if (const size_t semicolon = said.find("; ");
+        !stem_.empty() && semicolon != std::string::npos && said.find(stem_, semicolon) != std::string::npos) {
+        said.erase(semicolon);
+        std::string last;
+        size_t begin = 0;
+        while (begin < plot.read.size()) {
+            size_t end = plot.read.find('\n', begin);
+            if (end == std::string::npos) end = plot.read.size();
+            const std::string line = plot.read.substr(begin, end - begin);
+            if (line.find_first_not_of(" \t\r") != std::string::npos && line.find(stem_) == std::string::npos)
+                last = line.substr(line.find_first_not_of(" \t\r"));
+            begin = end + 1;
+        }
+        if (!last.empty()) said += "; " + last;
+    }
+    notes.push_back({plot.last_cell, {CallNote::Level::error, "gnuplot has ended after this call: " + said}});
 }
 
 std::vector<CellNote> PlotMessageReader::settle() {

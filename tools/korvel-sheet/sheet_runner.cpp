@@ -11,6 +11,7 @@
 
 #include "tools/korvel-sheet/book_file.h"
 #include "tools/korvel-sheet/calc_order.h"
+#include "tools/korvel-sheet/failure_causes.h"
 #include "tools/korvel-sheet/recalc_after_edit.h"
 
 namespace korvel_sheet {
@@ -91,8 +92,9 @@ std::string delimiter_name(char c) { return c == '\t' ? std::string("tab") : "'"
 
 std::optional<Workbook> read_workbook(const RunOptions& options, std::ostream& err) {
     const std::string& path = options.workbook_path;
+    std::string text;
     try {
-        const std::string text = read_file(path);
+        text = read_file(path);
         if (book_format(text, path) == BookFormat::spreadsheet) {
             SpreadsheetBook file = read_spreadsheet_book(text);
             if (options.verbose && !file.ignored.empty()) {
@@ -115,6 +117,9 @@ std::optional<Workbook> read_workbook(const RunOptions& options, std::ostream& e
             delimiter = detect_delimiter(text);
         }
         return Workbook(read_csv(text, delimiter), delimiter == ';', csv_sheet_name(path));
+    } catch (const CsvError& e) {
+        report(err, path, csv_error_hint(e.what(), text, e.line));
+        return std::nullopt;
     } catch (const std::exception& e) {
         // CsvError and BookError say what is wrong; so do the file's own errors.
         report(err, path, e.what());
@@ -264,7 +269,7 @@ int run_workbook(const RunOptions& options, const AddinLoader& load, const std::
     bool failed = !problems.empty() || !evaluator.refused_calls().empty();
     std::vector<CellAddress> named;
     for (const Diagnostic& d : problems) {
-        report(err, path, book.describe(d));
+        report(err, path, book.describe({d.cell, agreeing_with_grid(book, d)}));
         named.push_back(d.cell);
     }
     for (const Diagnostic& d : evaluator.refused_calls()) {
@@ -276,14 +281,14 @@ int run_workbook(const RunOptions& options, const AddinLoader& load, const std::
         report(err, path, book.cell_label(n.cell) + ": " + n.note.text);
         failed = failed || n.note.level == CallNote::Level::error;
     }
-    // Every other cell that shows a failure, with what it shows; a cell
-    // already named above is not named twice.
+    // Every other cell that shows a failure, with its cause, or else what it
+    // shows; a cell already named above is not named twice.
     for (const CellAddress& at : book.formula_cells()) {
         const CellValue& v = book.cell(at)->value;
         if (!cell_failed(v)) continue;
         failed = true;
         if (std::find(named.begin(), named.end(), at) == named.end())
-            report(err, path, book.describe({at, display_text(v)}));
+            report(err, path, book.describe({at, failure_cause(book, at, cell_failed).value_or(display_text(v))}));
     }
     return failed ? exit_cell_errors : exit_ok;
 }
