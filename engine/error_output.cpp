@@ -65,8 +65,9 @@ bool printed_in_frame(const std::string& line, const std::string& stem) {
 }
 
 // Reads go in pieces of this size, so that a file that grew far past the
-// bound between two reads never sits in memory whole.
-constexpr std::size_t read_piece = 64 * 1024;
+// bound between two reads never sits in memory whole. On the stack: a query
+// looks for its answer many times a millisecond.
+constexpr std::size_t read_piece = 16 * 1024;
 
 // The read part is freed once this much more of it has been read: freeing
 // goes by whole blocks, and a call per line would cost more than it frees.
@@ -209,10 +210,10 @@ void ErrorOutput::read_new() {
     }
     // From where the last read ended: gnuplot only ever appends, and
     // nothing here moves its end, so every byte is read once.
-    std::string buffer(read_piece, '\0');
-    for (std::size_t got; (got = file_.read_at(offset_, &buffer[0], buffer.size())) > 0;) {
+    char buffer[read_piece];
+    for (std::size_t got; (got = file_.read_at(offset_, buffer, sizeof buffer)) > 0;) {
         offset_ += got;
-        take_text(buffer.data(), got);
+        take_text(buffer, got);
     }
     if (offset_ >= freed_ + free_step && file_.free_before(offset_)) {
         freed_ = offset_;
