@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -135,7 +134,7 @@ private:
     const RunOptions& options_;
     SheetFunctions functions_;
     std::ostream& err_;
-    std::unique_ptr<Workbook> book_;  // the last good state; its address is the evaluator's
+    std::optional<Workbook> book_;  // the last good state: the book as its plots were last calculated
     int runs_ = 0;
     int code_ = exit_not_run;
     std::optional<Fingerprint> last_read_;  // the file's bytes at the last run
@@ -287,7 +286,7 @@ void Watch::run() {
     std::vector<std::string> items;
     CalcOrder order;
     if (!book_) {
-        book_ = std::make_unique<Workbook>(std::move(*next));
+        book_ = std::move(next);
         order = calc_order(*book_);
         items.push_back("calculated " + cells_text(order.order.size()));
     } else {
