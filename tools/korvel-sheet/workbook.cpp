@@ -36,28 +36,124 @@ CellValue read_value_field(const std::string& field, bool decimal_comma) {
     return CellValue::make_text(field);
 }
 
+void Workbook::Slots::push_back(const Slot& s) {
+    if (size_ % block == 0) blocks_.push_back(std::make_unique<Slot[]>(block));
+    (*this)[size_++] = s;
+}
+
+void Workbook::Slots::insert_empty(size_t at, size_t n) {
+    for (size_t k = 0; k < n; ++k) push_back(Slot{});
+    for (size_t i = size_; i-- > at + n;) (*this)[i] = (*this)[i - n];
+    for (size_t i = at; i < at + n; ++i) (*this)[i] = Slot{};
+}
+
+namespace {
+
+// Texts are kept in chunks of this much room, or one of their own when longer.
+constexpr size_t text_chunk = size_t(64) << 10;
+
+}  // namespace
+
+void Workbook::keep_text(Slot& s, std::string_view text) {
+    if (texts_.empty() || texts_.back().capacity() - texts_.back().size() < text.size()) {
+        texts_.emplace_back();
+        texts_.back().reserve(std::max(text_chunk, text.size()));
+    }
+    s.kept_text = true;
+    s.chunk = std::uint32_t(texts_.size() - 1);
+    s.offset = std::uint32_t(texts_.back().size());
+    s.length = std::uint32_t(text.size());
+    texts_.back().append(text);
+}
+
+std::string_view Workbook::kept_text(const Slot& s) const {
+    if (!s.kept_text) return {};
+    return std::string_view(texts_[s.chunk].data() + s.offset, s.length);
+}
+
+void Workbook::append_value(Sheet& sheet, const CellValue& v, std::string_view text, bool keep) {
+    Slot s;
+    switch (v.kind) {
+        case CellValue::Kind::empty: s.kind = Slot::Kind::empty; break;
+        case CellValue::Kind::number:
+            s.kind = Slot::Kind::number;
+            s.number = v.number;
+            break;
+        case CellValue::Kind::boolean:
+            s.kind = Slot::Kind::boolean;
+            s.small = v.boolean ? 1 : 0;
+            break;
+        case CellValue::Kind::error:
+            s.kind = Slot::Kind::error;
+            s.small = static_cast<unsigned char>(v.error);
+            break;
+        case CellValue::Kind::text:
+            // The text is the value; read from CSV, also the field as read.
+            s.kind = Slot::Kind::text;
+            keep = true;
+            text = v.text;
+            break;
+    }
+    if (keep && !text.empty()) keep_text(s, text);
+    sheet.slots.push_back(s);
+    ++sheet.row_start.back();
+}
+
+void Workbook::append_whole(Sheet& sheet, Cell cell) {
+    Slot s;
+    s.kind = Slot::Kind::whole;
+    s.chunk = std::uint32_t(whole_.size());
+    whole_.push_back(std::move(cell));
+    sheet.slots.push_back(s);
+    ++sheet.row_start.back();
+}
+
+void Workbook::load_value(const Slot& s, CellValue& into) const {
+    into.text.clear();
+    switch (s.kind) {
+        case Slot::Kind::empty: into.kind = CellValue::Kind::empty; break;
+        case Slot::Kind::number:
+            into.kind = CellValue::Kind::number;
+            into.number = s.number;
+            break;
+        case Slot::Kind::boolean:
+            into.kind = CellValue::Kind::boolean;
+            into.boolean = s.small != 0;
+            break;
+        case Slot::Kind::error:
+            into.kind = CellValue::Kind::error;
+            into.error = static_cast<ErrorCode>(s.small);
+            break;
+        case Slot::Kind::text:
+            into.kind = CellValue::Kind::text;
+            into.text.assign(kept_text(s));
+            break;
+        case Slot::Kind::whole: into = whole_[s.chunk].value; break;
+    }
+}
+
 Workbook::Workbook(std::vector<CsvRow> rows, bool decimal_comma, std::string sheet_name)
     : decimal_comma_(decimal_comma) {
     sheets_.resize(1);
-    sheets_[0].name = std::move(sheet_name);
-    auto& grid = sheets_[0].rows;
-    grid.resize(rows.size());
+    Sheet& sheet = sheets_[0];
+    sheet.name = std::move(sheet_name);
+    sheet.row_start.reserve(rows.size() + 1);
     for (size_t r = 0; r < rows.size(); ++r) {
-        grid[r].resize(rows[r].size());
+        sheet.row_start.push_back(sheet.row_start.back());
         for (size_t c = 0; c < rows[r].size(); ++c) {
-            Cell& cell = grid[r][c];
-            cell.source = std::move(rows[r][c]);
-            if (cell.source.empty()) continue;
-            if (cell.source[0] != '=') {
-                cell.value = read_value_field(cell.source, decimal_comma);
+            std::string& field = rows[r][c];
+            if (field.empty() || field[0] != '=') {
+                append_value(sheet, field.empty() ? CellValue{} : read_value_field(field, decimal_comma), field, true);
                 continue;
             }
+            Cell cell;
+            cell.source = std::move(field);
             cell.is_formula = true;
-            if (r >= size_t(max_rows) || c >= size_t(max_columns)) {
+            if (r >= size_t(max_rows) || c >= size_t(max_columns))
                 syntax_errors_.push_back({{int(r), int(c)}, "the formula lies outside the sheet"});
-                continue;
-            }
-            add_formula(cell, {int(r), int(c)});
+            else
+                add_formula(cell, {int(r), int(c)});
+            append_whole(sheet, std::move(cell));
         }
         // Each record goes once its cells are made: the records and the
         // grid are never both whole.
@@ -84,23 +180,35 @@ Workbook::Workbook(const SourceBook& book) {
             throw BookError("sheet " + source.name + " spreads its cells over " + std::to_string(span) +
                             " places of its grid, more than the " + std::to_string(max_book_cells) +
                             " korvel-sheet lays out");
-        sheet.rows.resize(widths.size());
-        for (size_t r = 0; r < widths.size(); ++r) sheet.rows[r].resize(size_t(widths[r]));
-        for (const SourceCell& c : source.cells) {
-            Cell& cell = sheet.rows[size_t(c.at.row)][size_t(c.at.column)];
-            cell = Cell{};
-            cell.is_formula = c.is_formula;
-            cell.source = c.is_formula ? c.formula : display_text(c.value);
-            cell.value = c.value;
+        // The cells come in no order: place each by its row and column.
+        std::vector<std::vector<const SourceCell*>> grid(widths.size());
+        for (size_t r = 0; r < widths.size(); ++r) grid[r].resize(size_t(widths[r]), nullptr);
+        for (const SourceCell& c : source.cells) grid[size_t(c.at.row)][size_t(c.at.column)] = &c;
+        for (const auto& row : grid) {
+            sheet.row_start.push_back(sheet.row_start.back());
+            for (const SourceCell* c : row) {
+                if (c == nullptr || !c->is_formula) {
+                    // A spreadsheet file's value is shown as its value is: no text kept.
+                    append_value(sheet, c ? c->value : CellValue{}, {}, false);
+                    continue;
+                }
+                Cell cell;
+                cell.is_formula = true;
+                cell.source = c->formula;
+                cell.value = c->value;
+                append_whole(sheet, std::move(cell));
+            }
         }
     }
     // Formulas are parsed once every sheet exists, so that each can name any.
-    for (size_t s = 0; s < sheets_.size(); ++s)
-        for (size_t r = 0; r < sheets_[s].rows.size(); ++r)
-            for (size_t c = 0; c < sheets_[s].rows[r].size(); ++c) {
-                Cell& cell = sheets_[s].rows[r][c];
-                if (cell.is_formula) add_formula(cell, {int(r), int(c), int(s)});
+    for (size_t s = 0; s < sheets_.size(); ++s) {
+        const Sheet& sheet = sheets_[s];
+        for (size_t r = 0; r < sheet.rows(); ++r)
+            for (size_t c = 0; c < sheet.width(r); ++c) {
+                const Slot& slot = sheet.slots[sheet.row_start[r] + c];
+                if (slot.kind == Slot::Kind::whole) add_formula(whole_[slot.chunk], {int(r), int(c), int(s)});
             }
+    }
 }
 
 void Workbook::add_formula(Cell& cell, const CellAddress& at) {
@@ -167,11 +275,16 @@ void Workbook::edit(const CellAddress& at, const std::string& source) {
     } else if (!source.empty()) {
         edited.value = read_value_field(source, decimal_comma_);
     }
-    auto& rows = sheets_[size_t(at.sheet)].rows;
-    if (size_t(at.row) >= rows.size()) rows.resize(size_t(at.row) + 1);
-    auto& row = rows[size_t(at.row)];
-    if (size_t(at.column) >= row.size()) row.resize(size_t(at.column) + 1);
-    Cell& cell = row[size_t(at.column)];
+    Sheet& sheet = sheets_[size_t(at.sheet)];
+    while (sheet.rows() <= size_t(at.row)) sheet.row_start.push_back(sheet.row_start.back());
+    const size_t row = size_t(at.row);
+    if (sheet.width(row) <= size_t(at.column)) {
+        const size_t more = size_t(at.column) + 1 - sheet.width(row);
+        sheet.slots.insert_empty(sheet.row_start[row + 1], more);
+        for (size_t r = row + 1; r < sheet.row_start.size(); ++r) sheet.row_start[r] += std::uint32_t(more);
+    }
+    // The cell is kept whole, so that a pointer cell() gave stays good.
+    Cell& cell = *this->cell(at);
     // formula_cells_ stays in row-major order, sheet by sheet.
     const auto place = std::lower_bound(formula_cells_.begin(), formula_cells_.end(), at);
     const bool listed = place != formula_cells_.end() && *place == at;
@@ -193,20 +306,35 @@ std::string Workbook::cell_label(const CellAddress& a) const {
 
 std::string Workbook::describe(const Diagnostic& d) const { return cell_label(d.cell) + ": " + d.message; }
 
-const Cell* Workbook::cell(const CellAddress& a) const {
+const Workbook::Slot* Workbook::slot(const CellAddress& a) const {
     if (a.sheet < 0 || size_t(a.sheet) >= sheets_.size()) return nullptr;
-    const auto& rows = sheets_[size_t(a.sheet)].rows;
-    if (a.row < 0 || size_t(a.row) >= rows.size()) return nullptr;
-    const auto& row = rows[size_t(a.row)];
-    if (a.column < 0 || size_t(a.column) >= row.size()) return nullptr;
-    return &row[size_t(a.column)];
+    const Sheet& sheet = sheets_[size_t(a.sheet)];
+    if (a.row < 0 || size_t(a.row) >= sheet.rows()) return nullptr;
+    if (a.column < 0 || size_t(a.column) >= sheet.width(size_t(a.row))) return nullptr;
+    return &sheet.slots[sheet.row_start[size_t(a.row)] + size_t(a.column)];
+}
+
+const Cell* Workbook::cell(const CellAddress& a) const {
+    Slot* s = const_cast<Slot*>(slot(a));
+    if (s == nullptr) return nullptr;
+    if (s->kind != Slot::Kind::whole) {
+        Cell whole;
+        load_value(*s, whole.value);
+        whole.source = s->kept_text ? std::string(kept_text(*s)) : display_text(whole.value);
+        *s = Slot{};
+        s->kind = Slot::Kind::whole;
+        s->chunk = std::uint32_t(whole_.size());
+        whole_.push_back(std::move(whole));
+    }
+    return &whole_[s->chunk];
 }
 
 Cell* Workbook::cell(const CellAddress& a) { return const_cast<Cell*>(static_cast<const Workbook*>(this)->cell(a)); }
 
 CellValue Workbook::value(const CellAddress& a) const {
-    const Cell* c = cell(a);
-    return c ? c->value : CellValue{};
+    CellValue v;
+    if (const Slot* s = slot(a)) load_value(*s, v);
+    return v;
 }
 
 std::vector<CsvRow> Workbook::evaluated_rows(int sheet) const {
@@ -216,10 +344,23 @@ std::vector<CsvRow> Workbook::evaluated_rows(int sheet) const {
 }
 
 void Workbook::each_evaluated_row(int sheet, const std::function<void(const CsvRow&)>& visit) const {
+    const Sheet& grid = sheets_[size_t(sheet)];
     CsvRow record;
-    for (const std::vector<Cell>& row : sheets_[size_t(sheet)].rows) {
+    CellValue v;
+    for (size_t r = 0; r < grid.rows(); ++r) {
         record.clear();
-        for (const Cell& c : row) record.push_back(c.is_formula ? display_text(c.value) : c.source);
+        for (size_t c = 0; c < grid.width(r); ++c) {
+            const Slot& s = grid.slots[grid.row_start[r] + c];
+            if (s.kind == Slot::Kind::whole) {
+                const Cell& whole = whole_[s.chunk];
+                record.push_back(whole.is_formula ? display_text(whole.value) : whole.source);
+            } else if (s.kept_text) {
+                record.emplace_back(kept_text(s));
+            } else {
+                load_value(s, v);
+                record.push_back(display_text(v));
+            }
+        }
         visit(record);
     }
 }

@@ -7,6 +7,8 @@
 // empty cell. Read from a spreadsheet file, it has that file's sheets, cells
 // and formulas.
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,8 +33,9 @@ struct Diagnostic {
 // "B2: message", for a workbook of one sheet.
 std::string format_diagnostic(const Diagnostic& d);
 
-// A grid holds one per cell of its span, empty ones included, so the
-// formula's tree, many times the size of the rest, lives apart.
+// A cell as a whole: what cell() hands out, and how a formula cell is kept.
+// A grid keeps its value cells in a compact form instead (see Workbook::Slot);
+// asking cell() for one turns it into a Cell for as long as the workbook lives.
 struct Cell {
     std::string source;                   // the field as read; a value cell's text as shown
     CellValue value;                      // the constant, or the formula's latest result
@@ -74,13 +77,15 @@ public:
     const std::vector<CellAddress>& formula_cells() const { return formula_cells_; }
 
     // The cell at an address, or null outside the cells the CSV defined.
+    // The pointer stays good while the workbook lives, edits included.
     const Cell* cell(const CellAddress& a) const;
     Cell* cell(const CellAddress& a);
     // The value at an address; outside the grid a cell is empty.
     CellValue value(const CellAddress& a) const;
     // Calls visit with the value of each cell of a range, row by row, until
     // it returns false; cells outside the grid are empty. A range read by
-    // SUM is walked here, without a copy of each value.
+    // SUM is walked here, without a copy of each value; a value visited
+    // lasts only until visit returns.
     template <class Visit>
     void each_value(const CellRange& r, Visit&& visit) const;
 
@@ -106,18 +111,64 @@ public:
     void each_evaluated_row(int sheet, const std::function<void(const CsvRow&)>& visit) const;
 
 private:
+    // What the grid keeps of one cell, in 24 bytes: a value in place; the
+    // field's text, where it must be printed as read (a CSV's), in the text
+    // store; a formula cell, or one that cell() handed out, as a whole Cell.
+    struct Slot {
+        enum class Kind : unsigned char { empty, number, text, boolean, error, whole };
+        Kind kind = Kind::empty;
+        unsigned char small = 0;   // the truth value, or the error code
+        bool kept_text = false;    // the text is the field as read, or the text value
+        std::uint32_t length = 0;  // of the kept text
+        std::uint32_t chunk = 0;   // the kept text's chunk, or the whole cell's index
+        std::uint32_t offset = 0;  // where the kept text begins in its chunk
+        double number = 0;
+    };
+    // The slots of a sheet, row after row, in blocks: the grid grows without
+    // copying itself, in pieces that reuse the memory the CSV records free.
+    class Slots {
+    public:
+        static constexpr size_t block = 4096;
+        size_t size() const { return size_; }
+        Slot& operator[](size_t i) { return blocks_[i / block][i % block]; }
+        const Slot& operator[](size_t i) const { return blocks_[i / block][i % block]; }
+        void push_back(const Slot& s);
+        // Makes room for n empty slots before slot `at`.
+        void insert_empty(size_t at, size_t n);
+
+    private:
+        std::vector<std::unique_ptr<Slot[]>> blocks_;
+        size_t size_ = 0;
+    };
     struct Sheet {
         std::string name;
-        std::vector<std::vector<Cell>> rows;
+        std::vector<std::uint32_t> row_start{0};  // row r: slots [row_start[r], row_start[r + 1])
+        Slots slots;
+        size_t rows() const { return row_start.size() - 1; }
+        size_t width(size_t row) const { return row_start[row + 1] - row_start[row]; }
     };
+    // The slot of an address, or null outside the grid.
+    const Slot* slot(const CellAddress& a) const;
+    // Appends a cell to the last row of a sheet: a value with the field's
+    // text kept or not, or a whole cell.
+    void append_value(Sheet& sheet, const CellValue& v, std::string_view text, bool keep_text);
+    void append_whole(Sheet& sheet, Cell cell);
+    // A value slot as a value; `into` is reused, so that its text keeps its room.
+    void load_value(const Slot& s, CellValue& into) const;
+    std::string_view kept_text(const Slot& s) const;
+    // Keeps a text in the store and returns where.
+    void keep_text(Slot& s, std::string_view text);
     // Parses a formula cell's source, or reports it.
     void add_formula(Cell& cell, const CellAddress& at);
     // Points the formula's references at their sheets; false when one names
     // no sheet of the workbook (reported).
     bool resolve_sheets(Expr& formula, const CellAddress& at, const std::string& source);
 
-    std::vector<Sheet> sheets_;
-    bool decimal_comma_ = false;  // how the value fields were read
+    // Mutable: handing out a cell turns its slot into a whole one.
+    mutable std::vector<Sheet> sheets_;
+    mutable std::deque<Cell> whole_;  // a deque: a cell handed out never moves
+    std::vector<std::string> texts_;  // the text store, in chunks that never grow past their room
+    bool decimal_comma_ = false;      // how the value fields were read
     std::vector<CellAddress> formula_cells_;
     std::vector<Diagnostic> syntax_errors_;
 };
@@ -126,17 +177,34 @@ template <class Visit>
 void Workbook::each_value(const CellRange& r, Visit&& visit) const {
     static const CellValue empty;
     if (r.first.sheet < 0 || size_t(r.first.sheet) >= sheets_.size()) return;
-    const auto& rows = sheets_[size_t(r.first.sheet)].rows;
-    for (int row = r.first.row; row <= r.last.row; ++row) {
-        const Cell* cells = nullptr;
-        int present = 0;  // the row's cells from r.first.column on
-        if (size_t(row) < rows.size() && size_t(r.first.column) < rows[size_t(row)].size()) {
-            cells = rows[size_t(row)].data() + r.first.column;
-            present = int(rows[size_t(row)].size()) - r.first.column;
+    const Sheet& sheet = sheets_[size_t(r.first.sheet)];
+    const size_t width = size_t(r.columns());
+    CellValue loaded;
+    for (size_t row = size_t(r.first.row); row <= size_t(r.last.row); ++row) {
+        size_t first = 0, present = 0;  // the row's slots from r.first.column on
+        if (row < sheet.rows() && size_t(r.first.column) < sheet.width(row)) {
+            first = sheet.row_start[row] + size_t(r.first.column);
+            present = sheet.width(row) - size_t(r.first.column);
         }
-        const int width = r.columns();
-        for (int k = 0; k < width; ++k)
-            if (!visit(k < present ? cells[k].value : empty)) return;
+        for (size_t k = 0; k < width; ++k) {
+            if (k >= present) {
+                if (!visit(empty)) return;
+                continue;
+            }
+            const Slot& s = sheet.slots[first + k];
+            if (s.kind == Slot::Kind::number) {
+                // The common case, without a call.
+                if (loaded.kind == CellValue::Kind::text) loaded.text.clear();
+                loaded.kind = CellValue::Kind::number;
+                loaded.number = s.number;
+            } else if (s.kind == Slot::Kind::whole) {
+                if (!visit(whole_[s.chunk].value)) return;
+                continue;
+            } else {
+                load_value(s, loaded);
+            }
+            if (!visit(static_cast<const CellValue&>(loaded))) return;
+        }
     }
 }
 
