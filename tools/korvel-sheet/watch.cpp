@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tools/korvel-sheet/calc_order.h"
+#include "tools/korvel-sheet/failure_causes.h"
 #include "tools/korvel-sheet/recalc_after_edit.h"
 
 namespace korvel_sheet {
@@ -32,7 +33,7 @@ bool same_content(const Cell* a, const Cell* b) {
 std::vector<size_t> grid_shape(const Workbook& book, int sheet) {
     std::vector<size_t> shape;
     if (sheet >= book.sheet_count()) return shape;
-    for (const CsvRow& row : book.evaluated_rows(sheet)) shape.push_back(row.size());
+    book.each_evaluated_row(sheet, [&](const CsvRow& row) { shape.push_back(row.size()); });
     return shape;
 }
 
@@ -126,7 +127,8 @@ private:
     void remove_plot(const CellAddress& at, const std::string& why, std::vector<std::string>& items);
     // The creating cells of the plots that draw into files and are touched by `order`.
     std::vector<CellAddress> file_plots_touched(const std::vector<CellAddress>& order) const;
-    // The messages and failures of the calculation; true when the run failed.
+    // The messages and failures of the calculation, each cause once as a
+    // single run reports them; true when the run failed.
     bool report(const Evaluator& evaluator, std::vector<std::string>& items) const;
     void write_grid(std::vector<std::string>& items) const;
     void say(const std::string& line) const;
@@ -227,7 +229,7 @@ bool Watch::report(const Evaluator& evaluator, std::vector<std::string>& items) 
         named.push_back(d.cell);
         failed = true;
     };
-    for (const Diagnostic& d : evaluator.check()) name(d);
+    for (const Diagnostic& d : evaluator.check()) name({d.cell, agreeing_with_grid(book, d)});
     for (const Diagnostic& d : evaluator.refused_calls()) name(d);
     for (const CellNote& n : evaluator.notes()) {
         if (n.note.level == CallNote::Level::detail && !options_.verbose) continue;
@@ -239,7 +241,8 @@ bool Watch::report(const Evaluator& evaluator, std::vector<std::string>& items) 
         if (!cell_failed(v)) continue;
         failed = true;
         if (std::find(named.begin(), named.end(), at) == named.end())
-            items.push_back(one_line(book.describe({at, display_text(v)})));
+            items.push_back(
+                one_line(book.describe({at, failure_cause(book, at, cell_failed).value_or(display_text(v))})));
     }
     return failed;
 }
@@ -250,7 +253,7 @@ void Watch::write_grid(std::vector<std::string>& items) const {
     const std::optional<std::vector<int>> printed = printed_sheets(*book_, options_, grid);
     for (int s : printed.value_or(std::vector<int>{})) {
         if (options_.all_sheets) grid << "== " << book_->sheet_name(s) << " ==\n";
-        grid << write_csv(book_->evaluated_rows(s));
+        book_->each_evaluated_row(s, [&](const CsvRow& row) { grid << csv_record(row); });
     }
     // Written aside and renamed into place, so that a reader of the grid
     // never sees half of it.
