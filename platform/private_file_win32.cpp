@@ -4,7 +4,29 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+
 namespace KORVEL::platform {
+
+namespace {
+
+// Leaves the C library's code for a failed call in errno, as the POSIX
+// build's calls do, so that the caller can say why the file was not made.
+void set_errno_from(DWORD error) {
+    switch (error) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+        case ERROR_WRITE_PROTECT: errno = EROFS; break;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: errno = EACCES; break;
+        default: errno = EIO; break;
+    }
+}
+
+}  // namespace
 
 // The file is created in the folder's own access rules: the user's temporary
 // folder admits its user only. Other processes may read and write it while it
@@ -14,12 +36,21 @@ std::FILE* private_file_create(const std::string& path) {
     HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
+        set_errno_from(::GetLastError());
         return nullptr;
     }
     BY_HANDLE_FILE_INFORMATION info{};
     // Truncated only after the check, so a refused link's target is untouched.
-    if (!::GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !::SetEndOfFile(handle)) {
+    const bool plain = ::GetFileInformationByHandle(handle, &info) &&
+                       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (!plain || !::SetEndOfFile(handle)) {
+        // A link or a folder leaves errno at 0: the system had no complaint.
+        if (plain) {
+            set_errno_from(::GetLastError());
+        } else {
+            errno = 0;
+        }
         ::CloseHandle(handle);
         return nullptr;
     }

@@ -108,15 +108,26 @@ TEST(PrivateFolder, CreatedPrivateAndPlantedThingsRefused) {
     fs::remove(fresh / own / "mouse_keep_1.gnu");
     fs::create_symlink(victim, fresh / own / "mouse_keep_1.gnu");
     EXPECT_EQ(load_with(fresh), (fresh / own).string() + "/");
+    // Key 5 would load whatever the link names: no gnuplot starts, and once
+    // the link is gone the next plot writes the script afresh.
+    EXPECT_EQ(KORVEL::Plot().end_reason(), "cannot write the mouse script " + (fresh / own).string() +
+                                               "/mouse_keep_1.gnu: something other than a plain file is in its place");
+    fs::remove(fresh / own / "mouse_keep_1.gnu");
     {
         // A link planted where the plot's next inline data goes is not
-        // written through: the data goes down the pipe instead.
+        // written through: the data goes down the pipe instead, and the
+        // call says so.
         KORVEL::Plot plot;
         plot.command("set terminal unknown");
         const fs::path loaded = folders_under(fresh / own).at(0) / "inline-1.gnu";
         fs::create_symlink(victim, loaded);
         plot.command("plot '-'");
-        plot.plot_Vectors(nullptr, {1, 2}, {}, {}, {}, {}, {});
+        EXPECT_EQ(error_text_of([&] {
+                      plot.plot_Vectors(nullptr, {1, 2}, {}, {}, {}, {}, {});
+                  }).text,
+                  "#Err: can't write Korvel's file " + loaded.string() +
+                      ": something other than a plain file is in its place; its lines went down gnuplot's input "
+                      "instead");
         plot.command("x = 5");
         EXPECT_EQ(plot.get_value_double("x"), 5);
         EXPECT_EQ(plot.messages().find("invalid command"), std::string::npos);

@@ -210,8 +210,8 @@ TEST(Faults, MissingGnuplotAndAPathExeThatIsSomethingElse) {
 
 // The plot's private folder broken under it: queries still answer, since
 // gnuplot answers on its error output, which Korvel holds open; inline data
-// that cannot be written into the folder goes down the pipe instead, and
-// nothing is ever written through a planted link.
+// that cannot be written into the folder goes down the pipe instead, the
+// PlotVec says why, and nothing is ever written through a planted link.
 TEST(Faults, PrivateFolderBrokenBetweenCalls) {
     DefaultSigpipe sigpipe;
     Workbook book;
@@ -232,11 +232,13 @@ TEST(Faults, PrivateFolderBrokenBetweenCalls) {
     auto read_folder_again = [&] { handle = book.call("PlotCommand", {t(handle), t("cd '.'")}); };
     // An inline plot: its data goes into the next file the plot loads.
     int loads = 0;
+    std::string vec_shows;  // what the inline plot's PlotVec showed
     auto plot_inline = [&] {
         ++loads;
         handle = book.call("PlotCommand", {t(handle), t("plot '-' using 1:2")});
-        handle =
+        vec_shows =
             book.call("PlotVec", {t(handle), omitted(), Value::number_column({1, 2}), Value::number_column({3, 4})});
+        if (is_handle_of(vec_shows, "Plot@")) handle = vec_shows;
     };
     ASSERT_EQ(folder_now().back(), '/');
     // The file the next inline plot loads; each load has a name of its own.
@@ -274,13 +276,15 @@ TEST(Faults, PrivateFolderBrokenBetweenCalls) {
         read_folder_again();
         EXPECT_EQ(folder_now().back(), '/');
         plot_inline();
-        EXPECT_TRUE(is_handle_of(handle, "Plot@E1_896@")) << handle;
+        EXPECT_TRUE(is_handle_of(vec_shows, "#Err: can't write Korvel's file " + last_load().string() + ": "))
+            << vec_shows;
+        EXPECT_NE(vec_shows.find("; its lines went down gnuplot's input instead"), std::string::npos) << vec_shows;
         const std::string said = book.call("PlotMessages", {t(handle)});
         EXPECT_EQ(said.find("invalid command"), std::string::npos) << said;
         EXPECT_EQ(said.find("line 1"), std::string::npos) << said;
         c.mend_it();
         plot_inline();
-        EXPECT_TRUE(is_handle_of(handle, "Plot@E1_896@")) << handle;
+        EXPECT_TRUE(is_handle_of(vec_shows, "Plot@E1_896@")) << vec_shows;
     }
     EXPECT_EQ(read_file(victim), "precious\n") << "something wrote through the planted link";
     EXPECT_EQ(book.call("PlotRemove", {t(handle)}), handle + " removed");

@@ -11,6 +11,18 @@ using korvel_win::crlf;
 using korvel_win::golden;
 using xlhost::Value;
 
+namespace {
+
+// The file key 5's binding in the log names, as the binding quotes it.
+std::string bound_script(const std::string& log) {
+    const std::string bind = "bind 5 load '";
+    const std::size_t from = log.find(bind);
+    const std::size_t end = from == std::string::npos ? from : log.find("'\r\n", from);
+    return end == std::string::npos ? std::string() : log.substr(from + bind.size(), end - from - bind.size());
+}
+
+}  // namespace
+
 TEST_P(AddinTest, CommandStreamMatchesTheGoldenOneWithCrLf) {
     // The folder text of the golden files: every character that needs care
     // in gnuplot quoting.
@@ -20,7 +32,14 @@ TEST_P(AddinTest, CommandStreamMatchesTheGoldenOneWithCrLf) {
         h = call_text("PlotCommand", {Value::text(h), Value::text(command)});
     }
     unload();
-    EXPECT_EQ(standin().log(), crlf(golden("startup_300x200.txt") + golden("commands.txt")));
+    // Key 5's binding names the script written at load, whatever folder
+    // was set since; the golden files name it in their own folder text.
+    std::string log = standin().log();
+    const std::string script = bound_script(log);
+    ASSERT_FALSE(script.empty()) << log;
+    EXPECT_EQ(korvel_win::read_file(script), crlf(golden("mouse_keep_1.gnu")));
+    log.replace(log.find(script), script.size(), "/korvel-golden/at load O''Brien \"q\"\\/mouse_keep_1.gnu");
+    EXPECT_EQ(log, crlf(golden("startup_300x200.txt") + golden("commands.txt")));
 }
 
 TEST_P(AddinTest, StartupSizeAndDataRowsCarryCrLf) {
@@ -64,7 +83,8 @@ TEST_P(AddinTest, DataRowsWriteSmallValuesAndGapsAsOnLinux) {
 // The temporary folder is a real Windows folder whose text also holds two
 // adjacent backslashes: the file of inline data that a plot loads lies in
 // the plot's folder inside it, named in single quotes as it stands, and the
-// stand-in finds and reads it; the key-5 binding names the script the same way.
+// stand-in finds and reads it. The key-5 binding still names the script
+// written at load, not a file of that name in the folder set since.
 TEST_P(AddinTest, InlineDataIsLoadedFromATempFolderWithBackslashes) {
     fs::create_directories(scratch().path() / "a" / "b");
     const std::string temp = scratch().folder() + "a\\\\b\\";
@@ -78,7 +98,8 @@ TEST_P(AddinTest, InlineDataIsLoadedFromATempFolderWithBackslashes) {
     const std::string log = standin().log();
     EXPECT_NE(log.find("plot '-' title 'loaded'\r\n1.500000 \r\n2.000000 \r\ne\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("\nload '"), std::string::npos) << log;  // the stand-in logs what it loaded instead
-    EXPECT_NE(log.find("bind 5 load '" + temp + "mouse_keep_1.gnu'\r\n"), std::string::npos) << log;
+    EXPECT_NE(bound_script(log), "") << log;
+    EXPECT_EQ(log.find("bind 5 load '" + temp + "mouse_keep_1.gnu'\r\n"), std::string::npos) << log;
     EXPECT_TRUE(korvel_win::only_crlf(log)) << log;
 }
 
