@@ -292,12 +292,15 @@ TEST_F(SheetProgram, FollowsCommandLineHabits) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("cannot write no/such/folder/grid.csv"), std::string::npos) << r.err;
 
-    // --temp: the add-in keeps its files in a private folder made there.
+    // --temp: the add-in and gnuplot keep their files there, and the run
+    // leaves nothing behind.
     ASSERT_EQ(mkdir(path("run-temp").c_str(), 0700), 0);
-    r = run("--temp run-temp book.csv");
+    write_file(path("temp.csv"), "=PlotCreate(),\"=PlotCommand(A1,\"\"print system('printenv TMPDIR')\"\")\"\n");
+    r = run("-v --temp run-temp temp.csv");
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "Plot@A1_896@0\n");
-    EXPECT_FALSE(read_file(path("run-temp/korvel-" + std::to_string(getuid()) + "/mouse_keep_1.gnu")).empty());
+    EXPECT_EQ(r.out, "Plot@A1_896@0,Plot@A1_896@1\n");
+    EXPECT_NE(r.err.find("B1: gnuplot: run-temp\n"), std::string::npos) << r.err;
+    EXPECT_EQ(rmdir(path("run-temp").c_str()), 0) << "run-temp is not left empty";
     r = run("--temp absent-temp book.csv");
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "korvel-sheet: --temp absent-temp: no such folder\n");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -187,4 +189,17 @@ TEST_F(RunOutcome, MessagesOfPlotsDrawnSideBySideStayWithTheirCells) {
     EXPECT_NE(r.err.find("book.csv: A3: gnuplot: line 0: undefined variable: nope_a\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("book.csv: B2: gnuplot: line 0: undefined variable: nope_b\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("korvel-sheet-mark"), std::string::npos) << r.err;
+}
+
+TEST_F(RunOutcome, TheTemporaryFolderIsLeftAsItWas) {
+    ASSERT_EQ(std::system(("mkdir '" + path("scratch") + "' && touch '" + path("scratch/mine") + "'").c_str()), 0);
+    write_file(path("book.csv"),
+               plot_book({"set terminal pngcairo size 320,240", "set output 'a.png'", "plot sin(x)", "unset output"}));
+    const RunResult r = run("--temp scratch book.csv");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    korvel_test::expect_plot_png(path("a.png"), 320, 240);
+    std::string left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path("scratch")))
+        left += entry.path().filename().string() + " ";
+    EXPECT_EQ(left, "mine ");
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,52 @@ int refuse(const std::string& message) {
 bool same_file(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec);
+}
+
+std::set<std::string> entries_of(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) names.insert(entry.path().string());
+    return names;
+}
+
+// The folders the run made in --temp that hold nothing but the add-in's
+// mouse scripts, which it writes at load for every plot to come: with the
+// plots closed they serve nobody, and --temp is to be left as it was. A
+// folder that holds anything else, such as the folder of a kept plot's
+// gnuplot still running, stays.
+void remove_left_behind(const std::string& folder, const std::set<std::string>& before) {
+    for (const std::string& made : entries_of(folder)) {
+        std::error_code ec;
+        if (before.count(made) || !std::filesystem::is_directory(made, ec)) continue;
+        bool only_scripts = true;
+        std::vector<std::filesystem::path> scripts;
+        for (const auto& entry : std::filesystem::directory_iterator(made, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file(ec) && name.rfind("mouse_keep_", 0) == 0 && entry.path().extension() == ".gnu")
+                scripts.push_back(entry.path());
+            else
+                only_scripts = false;
+        }
+        if (!only_scripts || ec) continue;
+        for (const auto& script : scripts) std::filesystem::remove(script, ec);
+        std::filesystem::remove(made, ec);
+    }
+}
+
+// What is left to do once the plots have closed, which happens as the
+// program exits: the add-in's plots end with the library, not with the host.
+struct AfterPlots {
+    int child_output = -1;
+    std::string temp_folder;
+    std::set<std::string> temp_before;
+};
+AfterPlots after_plots;
+
+void when_plots_closed() {
+    // gnuplot has written all it will write.
+    report_child_output(after_plots.child_output, std::cerr);
+    if (!after_plots.temp_folder.empty()) remove_left_behind(after_plots.temp_folder, after_plots.temp_before);
 }
 
 }  // namespace
@@ -85,6 +132,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Registered before the add-in loads, so that it runs after the add-in's
+    // own exit work has closed the plots.
+    after_plots.child_output = child_output;
+    after_plots.temp_folder = options.temp_folder;
+    if (!options.temp_folder.empty()) after_plots.temp_before = entries_of(options.temp_folder);
+    std::atexit(when_plots_closed);
     std::ostringstream grid;
     int code = exit_not_run;
     try {
@@ -93,8 +146,6 @@ int main(int argc, char** argv) {
         // Nothing above should throw; if something does, say so and fail cleanly.
         return refuse(e.what());
     }
-    // The plots have closed with the add-in: gnuplot has written all.
-    report_child_output(child_output, std::cerr);
     if (options.output_path.empty()) {
         if (!write_all(csv_fd, grid.str())) return refuse(std::string("cannot write the CSV: ") + std::strerror(errno));
     } else {
