@@ -150,21 +150,57 @@ TEST_F(Watch, KeepsTheWindowAndFollowsTheCreatingCell) {
 }
 
 // Ctrl+C while a run waits for gnuplot: the run is carried to its end, its
-// line said, and then the watch ends.
+// line said with what gnuplot printed, and then the watch ends.
 TEST_F(Watch, AnInterruptDuringARunLetsItFinish) {
     write_file(path("book.csv"),
                "plot,=PlotCreate()\n"
                "slow,\"=PlotCommand(B1,\"\"set print 'started.txt'; print 1; set print; system 'sleep 1'; "
-               "set print 'done.txt'; print 2; set print\"\")\"\n");
+               "set print 'done.txt'; print 2; set print '-'; print 'said'; set print\"\")\"\n");
     WatchProcess watch(folder_, {"--watch", "book.csv"});
     ASSERT_GT(watch.pid(), 0);
     for (int i = 0; i < 1200 && read_file(path("started.txt")).empty(); ++i) usleep(50 * 1000);
     ASSERT_FALSE(read_file(path("started.txt")).empty()) << "gnuplot never started the slow command";
     const std::set<pid_t> gnuplots = gnuplots_under(watch.pid());
     EXPECT_EQ(watch.interrupt(), 0) << watch.said();
-    EXPECT_NE(watch.said().find("run 1: calculated 2 cells; all well"), std::string::npos) << watch.said();
+    // What gnuplot prints on its standard output is part of the run's line.
+    EXPECT_NE(watch.said().find("run 1: calculated 2 cells; said; all well\n"), std::string::npos) << watch.said();
     EXPECT_EQ(read_file(path("done.txt")), "2\n");
     for (pid_t p : gnuplots) EXPECT_FALSE(alive(p)) << "gnuplot " << p << " outlived the watch";
+}
+
+// A picture drawn into a file: after a save it is the picture a fresh run
+// of the saved book draws, pixel for pixel, and no byte of it reaches the
+// terminal.
+TEST_F(Watch, DrawsThePictureWholeAfterEachSave) {
+    auto picture_book = [](int y) {
+        return "plot,\"=PlotCreate(\"\"P\"\",FALSE,320,240)\"\n"
+               "terminal,\"=PlotCommand(B1,\"\"set terminal pngcairo size 320,240\"\")\"\n"
+               "output,\"=PlotCommand(B2,\"\"set output 'picture.png'\"\")\"\n"
+               "label,\"=PlotCommand(B3,\"\"set label 1 'peak' at 2,\"\"&B9)\"\n"
+               "draw,\"=PlotCommand(B4,\"\"plot '-' using 1:2 with linespoints\"\")\"\n"
+               "data,\"=PlotVec(B5,,A8:A10,B8:B10)\"\n"
+               "close,\"=PlotCommand(B6,\"\"set output\"\")\"\n"
+               "1,10\n2," +
+               std::to_string(y) + "\n3,15\n";
+    };
+    write_file(path("book.csv"), picture_book(20));
+    WatchProcess watch(folder_, {"--watch", "book.csv"});
+    ASSERT_GT(watch.pid(), 0);
+    ASSERT_NE(watch.next_run_line().find("all well"), std::string::npos) << watch.said();
+    expect_plot_png(path("picture.png"), 320, 240);
+    ASSERT_EQ(std::rename(path("picture.png").c_str(), path("before.png").c_str()), 0);
+
+    save(path("book.csv"), picture_book(40), Save::in_place);
+    EXPECT_NE(watch.next_run_line().find("drawn again into their files from B1"), std::string::npos) << watch.said();
+    expect_plot_png(path("picture.png"), 320, 240);
+    EXPECT_GT(differing_pixels(path("before.png"), path("picture.png")), 0) << "the picture did not follow";
+    EXPECT_EQ(watch.interrupt(), 0) << watch.said();
+    EXPECT_EQ(watch.said().find("PNG"), std::string::npos) << watch.said();
+
+    ASSERT_EQ(std::rename(path("picture.png").c_str(), path("watched.png").c_str()), 0);
+    const RunResult fresh = run("book.csv");
+    ASSERT_EQ(fresh.exit_code, 0) << fresh.err;
+    EXPECT_EQ(differing_pixels(path("watched.png"), path("picture.png")), 0);
 }
 
 }  // namespace

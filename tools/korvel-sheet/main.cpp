@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
     }
 
     const int csv_fd = keep_stdout_for_csv();
-    // A watch runs on: what gnuplot prints there goes on to the terminal.
-    const int child_output = options.watch ? -1 : capture_child_output();
+    const int child_output = capture_child_output();
     std::ofstream output_file;
     if (!options.output_path.empty()) {
         if (same_file(options.output_path, options.workbook_path))
@@ -119,25 +118,26 @@ int main(int argc, char** argv) {
         ::setenv("TMPDIR", options.temp_folder.c_str(), 1);
     }
 
-    if (options.watch) {
-        std::error_code ec;
-        if (!std::filesystem::exists(options.workbook_path, ec))
-            return refuse(options.workbook_path + ": no such file");
-        try {
-            BookWatch saves(options.workbook_path);
-            return watch_workbook(
-                options, load_addin_in_host, default_addin_path(), [&] { return saves.next_save(); }, std::cerr);
-        } catch (const std::exception& e) {
-            return refuse(e.what());
-        }
-    }
-
     // Registered before the add-in loads, so that it runs after the add-in's
     // own exit work has closed the plots.
     after_plots.child_output = child_output;
     after_plots.temp_folder = options.temp_folder;
     if (!options.temp_folder.empty()) after_plots.temp_before = entries_of(options.temp_folder);
     std::atexit(when_plots_closed);
+    if (options.watch) {
+        std::error_code ec;
+        if (!std::filesystem::exists(options.workbook_path, ec))
+            return refuse(options.workbook_path + ": no such file");
+        try {
+            BookWatch saves(options.workbook_path);
+            // What gnuplot wrote to its standard output goes into each run's line.
+            return watch_workbook(
+                options, load_addin_in_host, default_addin_path(), [&] { return saves.next_save(); },
+                [&](std::ostream& said) { report_child_output(child_output, said); }, std::cerr);
+        } catch (const std::exception& e) {
+            return refuse(e.what());
+        }
+    }
     std::ostringstream grid;
     int code = exit_not_run;
     try {

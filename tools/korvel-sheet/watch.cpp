@@ -108,8 +108,8 @@ std::string cells_text(size_t n) { return std::to_string(n) + (n == 1 ? " cell" 
 
 class Watch {
 public:
-    Watch(const RunOptions& options, SheetFunctions functions, std::ostream& err)
-        : options_(options), functions_(std::move(functions)), err_(err) {}
+    Watch(const RunOptions& options, SheetFunctions functions, ChildOutput child_output, std::ostream& err)
+        : options_(options), functions_(std::move(functions)), child_output_(std::move(child_output)), err_(err) {}
 
     // One run: the file read again and, when it runs, calculated. A save
     // that left the bytes as the last run read them is no run: LibreOffice
@@ -135,6 +135,7 @@ private:
 
     const RunOptions& options_;
     SheetFunctions functions_;
+    ChildOutput child_output_;
     std::ostream& err_;
     std::optional<Workbook> book_;  // the last good state: the book as its plots were last calculated
     int runs_ = 0;
@@ -303,6 +304,14 @@ void Watch::run() {
     evaluator.calculate(order.order);
     for (const std::string& s : said) items.push_back(one_line(s));
     const bool failed = report(evaluator, items);
+    if (child_output_) {
+        // The calculation has waited for every gnuplot, so all it wrote is there.
+        std::ostringstream printed;
+        child_output_(printed);
+        std::istringstream lines(printed.str());
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) items.push_back(line.rfind("korvel-sheet: ", 0) == 0 ? line.substr(14) : line);
+    }
     write_grid(items);
     code_ = failed ? exit_cell_errors : exit_ok;
     items.push_back(failed ? "failed" : "all well");
@@ -341,7 +350,7 @@ bool names_output_file(const std::string& text) {
 }
 
 int watch_workbook(const RunOptions& options, const AddinLoader& load, const std::string& default_addin,
-                   const NextSave& next_save, std::ostream& err) {
+                   const NextSave& next_save, const ChildOutput& child_output, std::ostream& err) {
     const std::string addin = options.addin_path.empty() ? default_addin : options.addin_path;
     LoadedAddin loaded;
     try {
@@ -354,7 +363,7 @@ int watch_workbook(const RunOptions& options, const AddinLoader& load, const std
     }
     int code = exit_not_run;
     {
-        Watch watch(options, loaded.functions, err);
+        Watch watch(options, loaded.functions, child_output, err);
         do {
             watch.run();
             code = watch.code();

@@ -28,18 +28,23 @@ bool names_output_file(const std::string& text);
 // the watch is to end.
 using NextSave = std::function<bool()>;
 
+// Says what the plots' gnuplots wrote on their standard output since it was
+// last asked, as lines.
+using ChildOutput = std::function<void(std::ostream& said)>;
+
 // Calculates the workbook, then after each save that next_save reports
 // recalculates what changed and what depends on it, in order. A plot whose
 // creating cell changed or is gone is removed first, as PlotRemove removes
 // it; a plot whose commands point it at a file is calculated again from its
 // creating cell on, so that the file is written whole. Each run writes one
-// line on `err` with what it did, its messages and its failures; a file
+// line on `err` with what it did, its messages and its failures, and what
+// gnuplot wrote on its standard output (child_output, when given); a file
 // that cannot run leaves the last good state as it was. The grid goes to
 // options.output_path after each good run, when one is named. Returns the
 // exit code of the last good run (2 when none ran, or the add-in would not
 // load).
 int watch_workbook(const RunOptions& options, const AddinLoader& load, const std::string& default_addin,
-                   const NextSave& next_save, std::ostream& err);
+                   const NextSave& next_save, const ChildOutput& child_output, std::ostream& err);
 
 }  // namespace korvel_sheet
 
