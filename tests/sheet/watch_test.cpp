@@ -35,6 +35,8 @@ TEST(ChangedCells, NamesTheCellsWhoseContentDiffers) {
         {"rows removed", "1\n2,3\n4\n", "1\n", "A2 B2 A3"},
         {"a cell emptied in a row that stays", "1,2,3\n", "1,,3\n", "B1"},
         {"a row that only got longer with empty fields", "1\n", "1,,\n", ""},
+        {"a number written otherwise", "1,=A1\n", "1.0,=A1\n", ""},
+        {"a number made a text", "1,=A1\n", "'1,=A1\n", "A1"},
     };
     for (const Case& c : cases) {
         const Workbook before = book_of(c.before), after = book_of(c.after);

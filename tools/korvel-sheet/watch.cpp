@@ -17,15 +17,26 @@ namespace korvel_sheet {
 
 namespace {
 
-// Whether a cell holds nothing: absent, or an empty field.
-bool is_empty(const Cell* c) {
-    return c == nullptr || (!c->is_formula && c->source.empty() && c->value.kind == CellValue::Kind::empty);
+// Whether a cell holds a formula. Asked of the list of formula cells, so
+// that a value cell stays in the compact form the workbook keeps it in.
+bool holds_formula(const Workbook& book, const CellAddress& at) {
+    const std::vector<CellAddress>& formulas = book.formula_cells();
+    return std::binary_search(formulas.begin(), formulas.end(), at);
 }
 
-bool same_content(const Cell* a, const Cell* b) {
-    if (is_empty(a) || is_empty(b)) return is_empty(a) && is_empty(b);
-    if (a->is_formula != b->is_formula || a->source != b->source) return false;
-    return a->is_formula || a->value == b->value;
+// Whether a cell holds nothing.
+bool is_empty(const Workbook& book, const CellAddress& at) {
+    return !holds_formula(book, at) && book.value(at).kind == CellValue::Kind::empty;
+}
+
+// Whether two readings of a cell hold the same: the same formula text, or
+// the same value (a number written 1.0 once and 1 next changes nothing a
+// formula reads).
+bool same_content(const Workbook& before, const Workbook& after, const CellAddress& at) {
+    const bool formula = holds_formula(before, at);
+    if (formula != holds_formula(after, at)) return false;
+    if (formula) return before.cell(at)->source == after.cell(at)->source;
+    return before.value(at) == after.value(at);
 }
 
 // How many rows a sheet's grid has, and each row's cells: the places a
@@ -57,9 +68,11 @@ bool abbreviates(const std::string& word, const std::string& name, size_t least)
     return word.size() >= least && word.size() <= name.size() && name.compare(0, word.size(), word) == 0;
 }
 
-// The registered name of the function a formula calls at its top, if any.
-std::optional<std::string> top_call(const Cell* c, const SheetFunctions& functions) {
-    if (c == nullptr || !c->formula || c->formula->kind != Expr::Kind::call) return std::nullopt;
+// The registered name of the function a cell's formula calls at its top, if any.
+std::optional<std::string> top_call(const Workbook& book, const CellAddress& at, const SheetFunctions& functions) {
+    if (!holds_formula(book, at)) return std::nullopt;
+    const Cell* c = book.cell(at);
+    if (!c->formula || c->formula->kind != Expr::Kind::call) return std::nullopt;
     return functions.find(c->formula->text);
 }
 
@@ -180,12 +193,12 @@ std::vector<CellAddress> Watch::file_plots_touched(const std::vector<CellAddress
     const std::set<CellAddress> touched(order.begin(), order.end());
     std::vector<CellAddress> found;
     for (const CellAddress& at : book_->formula_cells()) {
-        if (top_call(book_->cell(at), functions_) != "PlotCreate" || touched.count(at)) continue;
+        if (top_call(*book_, at, functions_) != "PlotCreate" || touched.count(at)) continue;
         const CalcOrder chain = recalc_order(*book_, {at});
         bool into_file = false, reached = false;
         for (const CellAddress& c : chain.order) {
             reached = reached || touched.count(c) > 0;
-            into_file = into_file || (top_call(book_->cell(c), functions_) == "PlotCommand" &&
+            into_file = into_file || (top_call(*book_, c, functions_) == "PlotCommand" &&
                                       names_output_file(command_text(*book_, c)));
         }
         if (reached && into_file) found.push_back(at);
@@ -198,14 +211,13 @@ CalcOrder Watch::take(Workbook next, std::vector<std::string>& items) {
     // The plots of creating cells that changed go before the new formulas
     // come in: the handles they showed are in the old cells.
     for (const CellAddress& at : changed) {
-        if (top_call(book_->cell(at), functions_) != "PlotCreate") continue;
-        remove_plot(at, is_empty(next.cell(at)) ? "its creating cell is gone" : "its creating cell changed", items);
+        if (top_call(*book_, at, functions_) != "PlotCreate") continue;
+        remove_plot(at, is_empty(next, at) ? "its creating cell is gone" : "its creating cell changed", items);
     }
     // What is not recalculated keeps the value it has.
     std::set<CellAddress> changed_set(changed.begin(), changed.end());
     for (const CellAddress& at : next.formula_cells())
-        if (!changed_set.count(at))
-            if (const Cell* old = book_->cell(at)) next.cell(at)->value = old->value;
+        if (!changed_set.count(at)) next.cell(at)->value = book_->cell(at)->value;
     *book_ = std::move(next);
 
     items.push_back(cells_text(changed.size()) + " changed" +
@@ -330,7 +342,7 @@ std::vector<CellAddress> changed_cells(const Workbook& before, const Workbook& a
             const size_t columns = std::max(row < a.size() ? a[row] : 0, row < b.size() ? b[row] : 0);
             for (size_t column = 0; column < columns; ++column) {
                 const CellAddress at{int(row), int(column), s};
-                if (!same_content(before.cell(at), after.cell(at))) changed.push_back(at);
+                if (!same_content(before, after, at)) changed.push_back(at);
             }
         }
     }
