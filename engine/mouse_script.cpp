@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "engine/korvel.h"
-#include "engine/paths.h"
 #include "engine/user_texts.h"
 #include "engine/whole_file.h"
 
@@ -87,7 +86,7 @@ std::string ready_mouse_script() {
     if (get_path_temp().empty()) {
         return std::string();
     }
-    return write_and_bind(state, mouse_script_path());
+    return write_and_bind(state, get_path_temp() + mouse_script_file_name);
 }
 
 std::string bound_mouse_script_path() {

@@ -10,6 +10,9 @@ namespace KORVEL {
 // to mouse_x2_a/mouse_y2_a) and stores the newest click as the b point.
 extern const char* const mouse_script_lines[15];
 
+// The script's file name, in the temporary folder.
+inline constexpr char mouse_script_file_name[] = "mouse_keep_1.gnu";
+
 // Writes the script to path from scratch, refusing to follow a symlink.
 // Empty when it was written whole; otherwise why not, and nothing of it is
 // left at path.

@@ -55,7 +55,7 @@ std::string get_path_temp() {
 
 int get_version() { return 1; }
 
-std::string mouse_script_path() { return get_path_temp() + "mouse_keep_1.gnu"; }
+std::string mouse_script_path() { return get_path_temp() + mouse_script_file_name; }
 
 int initialize_at_load() {
     set_path_temp(platform::system_temp_folder());
