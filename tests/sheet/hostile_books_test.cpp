@@ -38,7 +38,8 @@ constexpr rlim_t address_space_limit = rlim_t(2) << 30;
 struct HostileBook {
     const char* name;  // the file, its extension telling the format apart only to the reader
     std::function<std::string()> bytes;
-    const char* bound;  // what the message must name
+    const char* bound;    // what the message must name
+    size_t sparse_bytes;  // else: a file of this size that holds nothing, made without writing it
 };
 
 std::string repeated(const std::string& piece, size_t times) {
@@ -91,16 +92,17 @@ std::string repeated_spaces_book() {
 }
 
 const HostileBook hostile_books[] = {
-    {"shared_string.xlsx", shared_string_book, "128 MiB"},
-    {"shared_formula.xlsx", shared_formula_book, "128 MiB"},
-    {"repeated_columns.ods", repeated_columns_book, "128 MiB"},
-    {"repeated_rows.ods", repeated_rows_book, "128 MiB"},
-    {"repeated_spaces.ods", repeated_spaces_book, "128 MiB"},
-    {"comma_line.csv", [] { return std::string(size_t(10) << 20, ',') + "\n"; }, "more than 16384 fields"},
-    {"long_line.csv", [] { return std::string(size_t(20) << 20, 'a') + "\n"; }, "longer than 16 MiB"},
-    {"many_rows.csv", [] { return repeated("1\n", size_t(4) << 20); }, "more than 1048576 rows"},
-    {"many_fields.csv", [] { return repeated(std::string(999, ',') + "\n", 1100); }, "more than 1048576 fields"},
-    {"much_text.csv", [] { return repeated(std::string(size_t(1) << 20, 'a') + "\n", 130); }, "128 MiB"},
+    {"shared_string.xlsx", shared_string_book, "128 MiB", 0},
+    {"shared_formula.xlsx", shared_formula_book, "128 MiB", 0},
+    {"repeated_columns.ods", repeated_columns_book, "128 MiB", 0},
+    {"repeated_rows.ods", repeated_rows_book, "128 MiB", 0},
+    {"repeated_spaces.ods", repeated_spaces_book, "128 MiB", 0},
+    {"comma_line.csv", [] { return std::string(size_t(10) << 20, ',') + "\n"; }, "more than 16384 fields", 0},
+    {"long_line.csv", [] { return std::string(size_t(20) << 20, 'a') + "\n"; }, "longer than 16 MiB", 0},
+    {"many_rows.csv", [] { return repeated("1\n", size_t(4) << 20); }, "more than 1048576 rows", 0},
+    {"many_fields.csv", [] { return repeated(std::string(999, ',') + "\n", 1100); }, "more than 1048576 fields", 0},
+    {"much_text.csv", [] { return repeated(std::string(size_t(1) << 20, 'a') + "\n", 130); }, "128 MiB", 0},
+    {"huge.csv", nullptr, "larger than 512 MiB", size_t(600) << 20},
 };
 
 class HostileBooks : public SheetProgram, public ::testing::WithParamInterface<HostileBook> {
@@ -111,8 +113,9 @@ protected:
         std::string err;
     };
 
-    // Runs the program on the book in its own child, so that the limit and
-    // the peak resident size are the program's alone.
+    // Runs the program on the book in its own child, so that the limit is
+    // the program's alone. The peak resident size is an upper bound: a
+    // forked child counts the pages of this process it started with.
     Outcome run_limited(const std::string& book) {
         Outcome o;
         const std::string err_path = path("err.txt");
@@ -141,10 +144,17 @@ protected:
 
 TEST_P(HostileBooks, RefusedAtTheBoundItNames) {
     const HostileBook& book = GetParam();
-    const std::string bytes = book.bytes();
-    write_file(path(book.name), bytes);
+    size_t size = book.sparse_bytes;
+    if (book.bytes) {
+        const std::string bytes = book.bytes();
+        write_file(path(book.name), bytes);
+        size = bytes.size();
+    } else {
+        write_file(path(book.name), "");
+        ASSERT_EQ(truncate(path(book.name).c_str(), off_t(size)), 0);
+    }
     const Outcome o = run_limited(book.name);
-    std::printf("%s: %zu bytes, exit %d, peak %ld MiB\n%s", book.name, bytes.size(), o.exit_code, o.peak_kib >> 10,
+    std::printf("%s: %zu bytes, exit %d, peak %ld MiB\n%s", book.name, size, o.exit_code, o.peak_kib >> 10,
                 o.err.c_str());
     EXPECT_EQ(o.exit_code, 2) << o.err;
     EXPECT_NE(o.err.find(book.bound), std::string::npos) << "the message does not name the bound: " << o.err;

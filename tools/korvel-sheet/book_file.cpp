@@ -1,6 +1,11 @@
 #include "tools/korvel-sheet/book_file.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
 #include "tools/korvel-sheet/book_error.h"
 #include "tools/korvel-sheet/spreadsheet_file.h"
@@ -26,6 +31,32 @@ std::string lower_extension(const std::string& path) {
 bool starts_with(std::string_view bytes, std::string_view head) { return bytes.substr(0, head.size()) == head; }
 
 }  // namespace
+
+std::string read_book_file(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(path + " is a folder, not a workbook");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    const auto too_large = [] {
+        return BookError("the file is larger than " + std::to_string(max_book_file_bytes >> 20) +
+                         " MiB, more than korvel-sheet reads");
+    };
+    // A regular file's size is known before reading; a pipe's is counted
+    // as it comes.
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    std::string bytes;
+    if (!ec) {
+        if (size > max_book_file_bytes) throw too_large();
+        bytes.reserve(size_t(size));
+    }
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        if (size_t(in.gcount()) > max_book_file_bytes - bytes.size()) throw too_large();
+        bytes.append(buffer, size_t(in.gcount()));
+    }
+    if (in.bad()) throw std::runtime_error("cannot read " + path);
+    return bytes;
+}
 
 BookFormat book_format(std::string_view bytes, const std::string& path) {
     if (starts_with(bytes, std::string_view("PK\x03\x04", 4))) return BookFormat::spreadsheet;

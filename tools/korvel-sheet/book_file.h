@@ -15,6 +15,16 @@ namespace korvel_sheet {
 
 enum class BookFormat { csv, spreadsheet };
 
+// The most a workbook file may weigh. A book within the other bounds weighs
+// far less: 128 MiB of cell text, quotes doubled, or an archive of at most
+// 256 MiB unpacked.
+inline constexpr size_t max_book_file_bytes = size_t(512) << 20;
+
+// The bytes of a workbook file. Throws std::runtime_error for a folder or a
+// file that cannot be read, and BookError for one larger than
+// max_book_file_bytes, refused before it is read.
+std::string read_book_file(const std::string& path);
+
 // The format of a file's bytes. Throws BookError for a file that is no
 // workbook: an old binary .xls, or a name ending .xlsx or .ods on something
 // that is no zip archive (damaged, or not a spreadsheet at all).

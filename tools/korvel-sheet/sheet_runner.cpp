@@ -71,16 +71,8 @@ char parse_delimiter(const std::string& text) {
     return text[0];
 }
 
-std::string read_file(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(path + " is a folder, not a workbook");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read " + path);
-    return text.str();
-}
+// Bounded: a workbook file is not trusted.
+std::string read_file(const std::string& path) { return read_book_file(path); }
 
 void report(std::ostream& err, const std::string& where, const std::string& message) {
     err << "korvel-sheet: " << where << ": " << message << "\n";
