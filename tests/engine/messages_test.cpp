@@ -101,6 +101,11 @@ TEST(Messages, EveryLineOnceInOrderWhileGnuplotWrites) {
                     const double value = plot.get_value_double("s");
                     EXPECT_EQ(value, no_value_number);
                 }
+                if (i == per_round / 2) {
+                    // gnuplot still has half a round to print once this
+                    // pause ends, so a 10 ms round trip cannot wait for it.
+                    plot.command("pause 0.03");
+                }
             }
             const std::size_t before = lines.numbers.size();
             lines.take(plot.messages());
