@@ -318,8 +318,15 @@ pid_t spawn_with_signal(int input, int error_output, char* const argv[]) {
 }
 
 // Whether this kernel can start a child without an exit signal; learnt at
-// the first start and kept.
+// the first start and kept. Under ThreadSanitizer never tried: its runtime
+// also runs in the copy, whose calls it intercepts, and a lock of its own
+// that another thread held at the clone stays taken there; the copy then
+// hangs before its exec.
+#if defined(__SANITIZE_THREAD__)
+std::atomic<bool> clone_refused{true};
+#else
 std::atomic<bool> clone_refused{false};
+#endif
 
 // Starts /bin/sh with argv on the given descriptors; the pid or -1, and the
 // pidfd (or -1).
