@@ -30,8 +30,9 @@ inline constexpr double no_value_number = -1e-97;
 // The command line that starts gnuplot ("gnuplot" on POSIX).
 KORVEL_API void set_path_exe(const std::string& path);
 KORVEL_API std::string get_path_exe();
-// The folder for the mouse script and the exchange file, ending with the
-// platform's separator.
+// The folder the plots created from now on keep their private folders in,
+// ending with the platform's separator. Key 5 keeps loading the mouse script
+// that the load wrote, whatever this names later.
 KORVEL_API void set_path_temp(const std::string& folder);
 KORVEL_API std::string get_path_temp();
 KORVEL_API int get_version();
