@@ -147,18 +147,21 @@ void analysis(const Options& options) {
 }
 
 void range_reading(const Options& options) {
-    print_header("B8b: reading a range as SUM does (target: <= 4 ns a cell)", {"cells", "ns a cell", "target"});
-    const int rows = options.quick ? 10000 : 1000000;
-    std::string csv;
-    for (int r = 1; r <= rows; ++r) csv += std::to_string(r % 1000) + "\n";
-    csv += "\"=SUM(A1:A" + std::to_string(rows) + ")\"\n";
-    Workbook book(read_csv(csv));
-    Evaluator evaluator(book,
-                        SheetFunctions{[](const std::string&) { return std::optional<std::string>(); }, {}, {}, {}});
-    const std::vector<CellAddress> order = book.formula_cells();
-    const std::vector<double> t = median_seconds({{"sum", [&] { evaluator.calculate(order); }}}, options);
-    const double ns = t[0] / rows * 1e9;
-    print_row({std::to_string(rows), fixed(ns, 2), verdict(ns <= 4)});
+    print_header("B8b: reading a range as SUM does (target: <= 4 ns a cell)", {"cells", "in", "ns a cell", "target"});
+    // A range that fits the caches shows the cost of the reading itself; one
+    // of 10^6 cells adds the memory's.
+    for (int rows : {10000, options.quick ? 20000 : 1000000}) {
+        std::string csv;
+        for (int r = 1; r <= rows; ++r) csv += std::to_string(r % 1000) + "\n";
+        csv += "\"=SUM(A1:A" + std::to_string(rows) + ")\"\n";
+        Workbook book(read_csv(csv));
+        Evaluator evaluator(
+            book, SheetFunctions{[](const std::string&) { return std::optional<std::string>(); }, {}, {}, {}});
+        const std::vector<CellAddress> order = book.formula_cells();
+        const std::vector<double> t = median_seconds({{"sum", [&] { evaluator.calculate(order); }}}, options);
+        const double ns = t[0] / rows * 1e9;
+        print_row({std::to_string(rows), rows <= 10000 ? "cache" : "memory", fixed(ns, 2), verdict(ns <= 4)});
+    }
 }
 
 void whole_runs(const Options& options) {

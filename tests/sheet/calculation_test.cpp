@@ -162,7 +162,40 @@ TEST(Calculation, AggregatesOverRangesAndArguments) {
         {"=COUNT(A1:C1,1/0)", "2"},  // COUNT passes errors by
         {"=COUNT(A1:A9)", "4"},
         {"=A2:A4*2", "#VALUE!"},  // A10 meets no row of A2:A4
+        {"=SUM(A1:E9)", "18"},    // texts, a text formula and empty cells left out
+        {"=SUM(E1,A2:A4)", "6"},  // a reference to a text is left out too
     });
+}
+
+TEST(Calculation, AggregatesLongRangesAndStopsAtTheirFirstError) {
+    // Longer than the runs in which a range hands its numbers over.
+    const auto column = [](int rows, int error_row) {
+        std::vector<CsvRow> csv;
+        for (int r = 1; r <= rows; ++r) csv.push_back({r == error_row ? "#N/A" : r % 3 == 0 ? "x" : std::to_string(r)});
+        return csv;
+    };
+    struct Case {
+        int rows;
+        int error_row;  // 0: none
+        const char* formula;
+        std::string shown;
+    } cases[] = {
+        {1000, 0, "=SUM(A1:A1000)", std::to_string(500500 - 3 * (333 * 334) / 2)},
+        {1000, 0, "=MAX(A1:A1000)", "1000"},
+        {1000, 0, "=COUNT(A1:A1000)", "667"},
+        {1000, 700, "=SUM(A1:A1000)", "#N/A"},
+        {1000, 1000, "=MIN(A1:A1000)", "#N/A"},
+        {1000, 0, "=AVERAGE(A1:A2000)", "500.250374812594"},  // 333667 / 667, past the grid included
+    };
+    for (const Case& c : cases) {
+        std::vector<CsvRow> rows = column(c.rows, c.error_row);
+        rows[0].resize(2);
+        rows[0][1] = c.formula;
+        Workbook book(rows);
+        Evaluator ev(book, SheetFunctions{[](const std::string&) { return std::optional<std::string>(); }, {}, {}, {}});
+        ev.calculate(calc_order(book).order);
+        EXPECT_EQ(book.evaluated_rows()[0][1], c.shown) << c.formula << " error at " << c.error_row;
+    }
 }
 
 TEST(Calculation, NumberFunctions) {

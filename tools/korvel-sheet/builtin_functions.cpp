@@ -76,6 +76,12 @@ CellValue each_number(CallArguments& args, Add&& add) {
             add(0.0);
             continue;
         }
+        if (args.reference(i)) {
+            failure = args.range_numbers(i, [&](const double* x, size_t n) {
+                for (size_t k = 0; k < n; ++k) add(x[k]);
+            });
+            continue;
+        }
         args.each_value(i, [&](const CellValue& v, bool from_reference) {
             if (is_error(v)) {
                 failure = v;

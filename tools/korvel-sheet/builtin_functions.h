@@ -26,6 +26,12 @@ public:
     // Visits every cell of a reference or range (from_reference true), or the
     // argument's one value; stops when visit returns false.
     virtual void each_value(size_t i, const std::function<bool(const CellValue&, bool from_reference)>& visit) = 0;
+    // For a reference or range: hands the numbers among its cells to take,
+    // in runs, row by row, leaving out texts, truth values and empty cells
+    // as SUM does, and returns the first error value met, where it stops, or
+    // an empty value. Runs, not a call a cell, keep SUM over a long range
+    // to a few nanoseconds a cell.
+    virtual CellValue range_numbers(size_t i, const std::function<void(const double* numbers, size_t count)>& take) = 0;
     // The cells the argument names, when it is a reference or range.
     virtual std::optional<CellRange> reference(size_t i) const = 0;
     virtual CellAddress caller() const = 0;
