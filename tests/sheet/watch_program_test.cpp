@@ -203,4 +203,24 @@ TEST_F(Watch, DrawsThePictureWholeAfterEachSave) {
     EXPECT_EQ(differing_pixels(path("watched.png"), path("picture.png")), 0);
 }
 
+// A book that cannot run at the start: the watch says why and waits for a
+// save that runs; Ctrl+C before one ran ends it with status 2.
+TEST_F(Watch, WaitsForASaveThatRuns) {
+    const std::string broken = "plot,\"=PlotCreate(\"\"P\"\"\"\n";
+    const std::string good = "plot,=PlotCreate()\nvalue,=2*3\n";
+    for (const bool mended : {false, true}) {
+        SCOPED_TRACE(mended ? "mended" : "left broken");
+        write_file(path("book.csv"), broken);
+        WatchProcess watch(folder_, {"--watch", "book.csv"});
+        ASSERT_GT(watch.pid(), 0);
+        EXPECT_NE(watch.next_run_line().find("run 1: not run: B1: "), std::string::npos) << watch.said();
+        if (mended) {
+            save(path("book.csv"), good, Save::renamed_over);
+            EXPECT_NE(watch.next_run_line().find("run 2: calculated 2 cells; all well"), std::string::npos)
+                << watch.said();
+        }
+        EXPECT_EQ(watch.interrupt(), mended ? 0 : 2) << watch.said();
+    }
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
-// The parts of --watch that need no plot: which cells a save changed, and
-// which gnuplot commands point a plot at a file.
+// The parts of --watch that need no plot: which cells a save changed,
+// which gnuplot commands point a plot at a file, and the option itself.
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "tools/korvel-sheet/csv.h"
 #include "tools/korvel-sheet/watch.h"
@@ -84,6 +86,16 @@ TEST(NamesOutputFile, TellsFileOutputsFromOtherCommands) {
         {"reset", false},
     };
     for (const Case& c : cases) EXPECT_EQ(names_output_file(c.text), c.file) << c.text;
+}
+
+TEST(WatchOption, TakesItsEditsFromTheSaves) {
+    EXPECT_TRUE(parse_options({"--watch", "book.csv"}).watch);
+    EXPECT_FALSE(parse_options({"book.csv"}).watch);
+    const std::vector<std::vector<std::string>> refused = {
+        {"--watch", "--edit", "A1=2", "book.csv"},
+        {"--recalc", "1", "--watch", "book.csv"},
+    };
+    for (const auto& args : refused) EXPECT_THROW(parse_options(args), std::invalid_argument) << args[0];
 }
 
 }  // namespace
