@@ -1,6 +1,7 @@
 #include "tools/korvel-sheet/plot_message_reader.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "tools/korvel-sheet/gnuplot_messages.h"
 
