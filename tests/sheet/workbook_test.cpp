@@ -102,6 +102,28 @@ TEST(Workbook, ReportsEverySyntaxErrorByCell) {
     EXPECT_EQ(names(book.formula_cells()), std::vector<std::string>{"B1"});
 }
 
+TEST(Workbook, ReadRecordByRecordIsTheSameBook) {
+    const char* texts[] = {
+        "1,=A1+1,x\n\n,TRUE,#N/A,\"a,b\"\n",
+        "=B1,1.50,  7 \r\n=SUM(,\n",
+        "\xEF\xBB\xBF;a;b\n1,5;2\n",
+    };
+    for (const char* text : texts) {
+        const char delimiter = detect_delimiter(text);
+        const Workbook whole(read_csv(text, delimiter), delimiter == ';', "s");
+        const Workbook streamed = Workbook::from_csv(text, delimiter, delimiter == ';', "s");
+        EXPECT_EQ(streamed.evaluated_rows(), whole.evaluated_rows()) << text;
+        EXPECT_EQ(names(streamed.formula_cells()), names(whole.formula_cells())) << text;
+        ASSERT_EQ(streamed.syntax_errors().size(), whole.syntax_errors().size()) << text;
+        for (size_t k = 0; k < whole.syntax_errors().size(); ++k)
+            EXPECT_EQ(format_diagnostic(streamed.syntax_errors()[k]), format_diagnostic(whole.syntax_errors()[k]));
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 4; ++column)
+                EXPECT_EQ(streamed.value({row, column}), whole.value({row, column})) << text;
+    }
+    EXPECT_THROW(Workbook::from_csv("1,\"open\n", ',', false, "s"), CsvError);
+}
+
 TEST(CalcOrder, PutsEachFormulaAfterWhatItReads) {
     struct Case {
         const char* csv;

@@ -14,15 +14,16 @@ public:
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
     }
 
-    std::vector<CsvRow> read() {
-        std::vector<CsvRow> rows;
+    void read(const std::function<void(CsvRow&)>& take) {
+        size_t rows = 0;
         while (pos_ < text_.size()) {
-            if (rows.size() == size_t(max_rows))
+            if (rows == size_t(max_rows))
                 throw CsvError(line_, "the text has more than " + std::to_string(max_rows) +
                                           " rows, as many as a sheet holds; korvel-sheet reads no more");
-            rows.push_back(read_record());
+            CsvRow row = read_record();
+            ++rows;
+            take(row);
         }
-        return rows;
     }
 
 private:
@@ -174,7 +175,15 @@ char undetected_delimiter(std::string_view text) {
     return f.commas + f.semicolons + f.tabs == 0 && f.bars > 0 ? '|' : '\0';
 }
 
-std::vector<CsvRow> read_csv(std::string_view text, char delimiter) { return CsvReader(text, delimiter).read(); }
+std::vector<CsvRow> read_csv(std::string_view text, char delimiter) {
+    std::vector<CsvRow> rows;
+    CsvReader(text, delimiter).read([&](CsvRow& row) { rows.push_back(std::move(row)); });
+    return rows;
+}
+
+void read_csv_records(std::string_view text, char delimiter, const std::function<void(CsvRow&)>& take) {
+    CsvReader(text, delimiter).read(take);
+}
 
 std::string csv_field(const std::string& field) {
     if (field.find_first_of(",\"\r\n") == std::string::npos) return field;

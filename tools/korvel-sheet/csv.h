@@ -7,6 +7,7 @@
 // decimal-comma locales separate fields by ';' instead, and some by tabs:
 // the reader takes any one separator.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ inline constexpr size_t max_csv_line_bytes = size_t(16) << 20;
 // more than max_book_cells fields in all, or more than max_book_text_bytes
 // of their text. It stops at the bound, so that a hostile text costs little.
 std::vector<CsvRow> read_csv(std::string_view text, char delimiter = ',');
+// The same records one at a time, each handed to take as it is read, so
+// that a large text is never held as records all at once. The same bounds.
+void read_csv_records(std::string_view text, char delimiter, const std::function<void(CsvRow&)>& take);
 
 // One field, quoted when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& field);

@@ -108,7 +108,7 @@ std::optional<Workbook> read_workbook(const RunOptions& options, std::ostream& e
             }
             delimiter = detect_delimiter(text);
         }
-        return Workbook(read_csv(text, delimiter), delimiter == ';', csv_sheet_name(path));
+        return Workbook::from_csv(text, delimiter, delimiter == ';', csv_sheet_name(path));
     } catch (const CsvError& e) {
         report(err, path, csv_error_hint(e.what(), text, e.line));
         return std::nullopt;

@@ -135,29 +135,43 @@ void Workbook::load_value(const Slot& s, CellValue& into) const {
 Workbook::Workbook(std::vector<CsvRow> rows, bool decimal_comma, std::string sheet_name)
     : decimal_comma_(decimal_comma) {
     sheets_.resize(1);
-    Sheet& sheet = sheets_[0];
-    sheet.name = std::move(sheet_name);
-    sheet.row_start.reserve(rows.size() + 1);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        sheet.row_start.push_back(sheet.row_start.back());
-        for (size_t c = 0; c < rows[r].size(); ++c) {
-            std::string& field = rows[r][c];
-            if (field.empty() || field[0] != '=') {
-                append_value(sheet, field.empty() ? CellValue{} : read_value_field(field, decimal_comma), field, true);
-                continue;
-            }
-            Cell cell;
-            cell.source = std::move(field);
-            cell.is_formula = true;
-            if (r >= size_t(max_rows) || c >= size_t(max_columns))
-                syntax_errors_.push_back({{int(r), int(c)}, "the formula lies outside the sheet"});
-            else
-                add_formula(cell, {int(r), int(c)});
-            append_whole(sheet, std::move(cell));
-        }
+    sheets_[0].name = std::move(sheet_name);
+    sheets_[0].row_start.reserve(rows.size() + 1);
+    for (CsvRow& record : rows) {
+        add_csv_record(record);
         // Each record goes once its cells are made: the records and the
         // grid are never both whole.
-        CsvRow().swap(rows[r]);
+        CsvRow().swap(record);
+    }
+}
+
+Workbook Workbook::from_csv(std::string_view text, char delimiter, bool decimal_comma, std::string sheet_name) {
+    Workbook book;
+    book.decimal_comma_ = decimal_comma;
+    book.sheets_.resize(1);
+    book.sheets_[0].name = std::move(sheet_name);
+    read_csv_records(text, delimiter, [&](CsvRow& record) { book.add_csv_record(record); });
+    return book;
+}
+
+void Workbook::add_csv_record(CsvRow& record) {
+    Sheet& sheet = sheets_[0];
+    const size_t r = sheet.rows();
+    sheet.row_start.push_back(sheet.row_start.back());
+    for (size_t c = 0; c < record.size(); ++c) {
+        std::string& field = record[c];
+        if (field.empty() || field[0] != '=') {
+            append_value(sheet, field.empty() ? CellValue{} : read_value_field(field, decimal_comma_), field, true);
+            continue;
+        }
+        Cell cell;
+        cell.source = std::move(field);
+        cell.is_formula = true;
+        if (r >= size_t(max_rows) || c >= size_t(max_columns))
+            syntax_errors_.push_back({{int(r), int(c)}, "the formula lies outside the sheet"});
+        else
+            add_formula(cell, {int(r), int(c)});
+        append_whole(sheet, std::move(cell));
     }
 }
 

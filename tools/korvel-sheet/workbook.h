@@ -59,6 +59,10 @@ public:
     // that do not parse are reported in `syntax_errors` and left without a
     // formula. With decimal_comma, value fields such as 1,5 are numbers too.
     explicit Workbook(std::vector<CsvRow> rows, bool decimal_comma = false, std::string sheet_name = {});
+    // The same from a CSV text, record by record as read_csv_records reads
+    // it, so that the records and the grid never lie in memory side by side.
+    // Throws CsvError as read_csv does.
+    static Workbook from_csv(std::string_view text, char delimiter, bool decimal_comma, std::string sheet_name);
     // Builds the sheets and cells a spreadsheet file held, likewise. Throws
     // BookError when the sheets' grids are larger than max_book_cells.
     explicit Workbook(const SourceBook& book);
@@ -147,6 +151,10 @@ private:
         size_t rows() const { return row_start.size() - 1; }
         size_t width(size_t row) const { return row_start[row + 1] - row_start[row]; }
     };
+    Workbook() = default;
+    // Appends a CSV record as the next row of the first sheet, its fields
+    // moved out.
+    void add_csv_record(CsvRow& record);
     // The slot of an address, or null outside the grid.
     const Slot* slot(const CellAddress& a) const;
     // Appends a cell to the last row of a sheet: a value with the field's
