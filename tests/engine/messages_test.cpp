@@ -7,10 +7,12 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/error_output.h"
+#include "engine/value_query.h"
 #include "engine/korvel.h"
 #include "tests/support/engine_support.h"
 
@@ -223,4 +225,77 @@ TEST(Messages, TailPastTheBoundSaysWhatWasLeftOut) {
     // The read part is freed: what is still on disk is a small part of it.
     EXPECT_LT(static_cast<long>(info.st_blocks) * 512, info.st_size / 4)
         << info.st_blocks << " blocks for " << info.st_size << " bytes";
+}
+
+// What gnuplot and a writer beside it may leave in the file, read by the
+// reader at every possible moment: all at once, and after each byte. The
+// cases are the splices seen with real gnuplot (it writes a printed text and
+// its line end apart), which no test can make gnuplot produce on demand.
+TEST(Messages, FramesWhereverTheirLinesLand) {
+    struct Case {
+        const char* what;
+        std::string written;
+        std::string messages;
+        std::string answer;  // of the awaited frame "kstem-9:", when there is one
+    };
+    const Case cases[] = {
+        {"text without a line end before a frame",
+         "hit"
+         "kstem-1:["
+         "\n"
+         "kstem-1:!"
+         "\n",
+         "hit\n", ""},
+        {"a line after a frame start",
+         "kstem-2:["
+         "other 1\n"
+         "\n"
+         "kstem-2:!\n",
+         "other 1\n", ""},
+        {"a line after a frame end",
+         "kstem-3:[\n"
+         "kstem-3:!"
+         "other 2\n"
+         "\n"
+         "after\n",
+         "other 2\nafter\n", ""},
+        {"a complaint inside a frame", "kstem-4:[\n         line 0: f_sprintf: x\n\nkstem-4:!\n", "", ""},
+        {"a frame whose end never came", "kstem-5:[\nkstem-6:[\nkstem-6:!\nuser\n", "user\n", ""},
+        {"an awaited answer, a line after it",
+         "kstem-9:[\n"
+         "kstem-9:1:5kstem-9:."
+         "other 3\n"
+         "\n"
+         "kstem-9:!\n",
+         "other 3\n", "5"},
+        {"an awaited answer of two lines", "kstem-9:[\nkstem-9:1:first\nsecondkstem-9:.\nkstem-9:!\n", "",
+         "first\nsecond"},
+        {"line ends of Windows", "a\r\nkstem-7:[\r\nkstem-7:!\r\nb\r\n", "a\nb\n", ""},
+        {"the place of a loaded file", "\"/p/inline-3.gnu\" line 2: bad\n", "line 0: bad\n", ""},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        for (const bool bytewise : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (bytewise ? ", read after each byte" : ", read at once"));
+            const std::string path = folder.folder() + "error.txt";
+            std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+            ErrorOutput output(path, "kstem", "/p/inline-");
+            output.await_frame("kstem-9:");
+            std::ofstream file(path, std::ios::binary | std::ios::app);
+            for (std::size_t i = 0; i < c.written.size(); i += bytewise ? 1 : c.written.size()) {
+                file.write(c.written.data() + i, static_cast<std::streamsize>(bytewise ? 1 : c.written.size()));
+                file.flush();
+                output.read_new();
+            }
+            EXPECT_EQ(output.take_unread(), c.messages);
+            const std::optional<std::string> frame = output.take_frame("kstem-9:");
+            if (c.answer.empty()) {
+                EXPECT_FALSE(frame.has_value());
+            } else {
+                ASSERT_TRUE(frame.has_value());
+                EXPECT_EQ(parse_answers(*frame, 1, "kstem-9:"), std::vector<std::string>{c.answer});
+            }
+            output.close();
+        }
+    }
 }
