@@ -223,4 +223,34 @@ TEST_F(Watch, WaitsForASaveThatRuns) {
     }
 }
 
+// Whether a signal waits to be delivered to a process, as /proc tells.
+bool signal_pending(pid_t pid, int sig) {
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+        if (std::stoull(line.substr(7), nullptr, 16) & (1ull << (sig - 1))) return true;
+    }
+    return false;
+}
+
+// A second Ctrl+C ends the watch at once, while the first waits for a run
+// whose gnuplot pauses.
+TEST_F(Watch, ASecondInterruptEndsItAtOnce) {
+    write_file(path("book.csv"),
+               "plot,=PlotCreate()\n"
+               "slow,\"=PlotCommand(B1,\"\"set print 'started.txt'; print 1; set print; pause 30\"\")\"\n");
+    WatchProcess watch(folder_, {"--watch", "book.csv"});
+    ASSERT_GT(watch.pid(), 0);
+    for (int i = 0; i < 1200 && read_file(path("started.txt")).empty(); ++i) usleep(50 * 1000);
+    ASSERT_FALSE(read_file(path("started.txt")).empty()) << "gnuplot never started the slow command";
+    const std::set<pid_t> gnuplots = gnuplots_under(watch.pid());
+    ASSERT_EQ(kill(watch.pid(), SIGINT), 0);
+    // Sent again only once the first has been taken, or the two would be one.
+    for (int i = 0; i < 1200 && signal_pending(watch.pid(), SIGINT); ++i) usleep(10 * 1000);
+    EXPECT_EQ(watch.interrupt(), -1) << "ended by the signal, not by an exit: " << watch.said();
+    EXPECT_EQ(watch.said().find("run 1"), std::string::npos) << watch.said();
+    // Its pausing gnuplot would read the end of its input only after the pause.
+    for (pid_t p : gnuplots) kill(p, SIGTERM);
+}
+
 }  // namespace

@@ -14,7 +14,7 @@ namespace korvel_sheet {
 class BookWatch {
 public:
     // Watches the folder of `path` and takes SIGINT and SIGTERM over until
-    // destroyed. Throws std::runtime_error when the folder cannot be watched
+    // destroyed; a second one ends the program at once. Throws std::runtime_error when the folder cannot be watched
     // or polled at all.
     explicit BookWatch(const std::string& path);
     ~BookWatch();

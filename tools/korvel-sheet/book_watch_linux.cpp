@@ -22,7 +22,16 @@ volatile sig_atomic_t wake_fd = -1;
 volatile sig_atomic_t stop_asked = 0;
 
 // Only what is safe in a handler: a flag and one write that cannot block.
-void on_stop_signal(int) {
+// A second signal ends the program at once, as the signal itself would: a
+// run that waits for a gnuplot stuck in a long `pause` need not be sat out.
+void on_stop_signal(int sig) {
+    if (stop_asked) {
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        ::sigaction(sig, &standard, nullptr);
+        ::raise(sig);
+        return;
+    }
     stop_asked = 1;
     const int fd = wake_fd;
     if (fd >= 0) {
