@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fork_guard.h"
+
 namespace KORVEL::platform {
 
 namespace {
@@ -18,6 +20,9 @@ AppendedFile::~AppendedFile() { close(); }
 
 bool AppendedFile::open(const std::string& path) {
     close();
+    // Listed for fork: a forked copy of the host reads, and frees, nothing
+    // of this file through its copy of the descriptor.
+    const DescriptorsHeld held;
     // Close-on-exec, so that no gnuplot started later holds another one's
     // error output open.
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -29,6 +34,7 @@ bool AppendedFile::open(const std::string& path) {
         return false;
     }
     handle_ = fd;
+    guard_descriptor(fd, held);
     return true;
 }
 
@@ -36,6 +42,8 @@ bool AppendedFile::is_open() const { return handle_ >= 0; }
 
 void AppendedFile::close() {
     if (handle_ >= 0) {
+        const DescriptorsHeld held;
+        unguard_descriptor(descriptor(handle_), held);
         ::close(descriptor(handle_));
         handle_ = -1;
         can_free_ = false;

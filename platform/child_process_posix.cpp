@@ -136,107 +136,133 @@ void close_quietly(std::FILE* file) {
     quietly([file] { std::fclose(file); });
 }
 
+// What runs in the copy of the host between the clone and the exec, and in
+// the process that waits for the shell, is plain system calls: the copy may
+// be of one thread among many, and the locks of the C library (and of a
+// sanitizer's runtime, which intercepts the library's calls and watches
+// every instrumented access) may be held there by threads that do not
+// exist in it.
+#define KORVEL_RAW_CHILD __attribute__((no_sanitize("address", "thread", "undefined")))
+
+// The kernel's own sigaction, as rt_sigaction reads and writes it: the
+// handler first, on every architecture Korvel builds for.
+struct KernelSigaction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    std::uint64_t mask;
+};
+
 // The signal setting the command processor gets, whatever the host's:
-// ignored and caught signals at their default (a host's handler must not
-// run in the copy before exec, and an ignored SIGPIPE or SIGCHLD would
-// reach gnuplot and sh through exec), no signal blocked. Async-signal-safe.
-void reset_signals_in_child() {
-    for (int sig = 1; sig < NSIG; ++sig) {
-        struct sigaction current {};
-        if (::sigaction(sig, nullptr, &current) != 0) {
-            continue;  // a number the C library keeps for itself
+// caught signals at their default (a host's handler must not run in the
+// copy), SIGPIPE and SIGCHLD at their default even when ignored (an
+// ignored one would reach gnuplot and sh through exec), no signal blocked.
+KORVEL_RAW_CHILD void reset_signals_in_child() {
+    for (int sig = 1; sig < 65; ++sig) {
+        KernelSigaction current{};
+        if (::syscall(SYS_rt_sigaction, sig, nullptr, &current, sizeof current.mask) != 0) {
+            continue;  // SIGKILL, SIGSTOP
         }
-        const bool caught = current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+        const bool caught = current.handler != SIG_DFL && current.handler != SIG_IGN;
         if (caught || sig == SIGPIPE || sig == SIGCHLD) {
-            struct sigaction standard {};
-            standard.sa_handler = SIG_DFL;
-            ::sigaction(sig, &standard, nullptr);
+            KernelSigaction standard{};
+            standard.handler = SIG_DFL;
+            ::syscall(SYS_rt_sigaction, sig, &standard, nullptr, sizeof standard.mask);
         }
     }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const std::uint64_t none = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
 }
 
-// Closes every descriptor from first on. Async-signal-safe.
-void close_from(int first) {
+// A limit as prlimit64 reads and writes it, 64 bits wide on every build.
+struct RawLimit {
+    std::uint64_t current;
+    std::uint64_t maximum;
+};
+
+// Closes every descriptor from first on.
+KORVEL_RAW_CHILD void close_from(int first) {
 #ifdef SYS_close_range
     if (::syscall(SYS_close_range, static_cast<unsigned>(first), ~0u, 0u) == 0) {
         return;
     }
 #endif
-    rlimit limit{};
-    const int top =
-        ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur) : 65536;
+    RawLimit limit{};
+    const int top = ::syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, nullptr, &limit) == 0 && limit.current < 65536
+                        ? static_cast<int>(limit.current)
+                        : 65536;
     for (int fd = first; fd < top; ++fd) {
-        ::close(fd);
+        ::syscall(SYS_close, fd);
     }
 }
 
 // Puts input and error_output on the shell's standard input and error
-// output, and closes every other descriptor. Async-signal-safe.
-void place_standard_descriptors(int input, int error_output) {
+// output, and closes every other descriptor.
+KORVEL_RAW_CHILD void place_standard_descriptors(int input, int error_output) {
     // Either may sit on a standard number (a host that closed its own):
     // moved up first, so that placing one never overwrites the other.
     if (input <= STDERR_FILENO) {
-        input = ::fcntl(input, F_DUPFD, STDERR_FILENO + 1);
+        input = static_cast<int>(::syscall(SYS_fcntl, input, F_DUPFD, STDERR_FILENO + 1));
     }
     if (error_output <= STDERR_FILENO) {
-        error_output = ::fcntl(error_output, F_DUPFD, STDERR_FILENO + 1);
+        error_output = static_cast<int>(::syscall(SYS_fcntl, error_output, F_DUPFD, STDERR_FILENO + 1));
     }
-    ::dup2(input, STDIN_FILENO);
-    ::dup2(error_output, STDERR_FILENO);
+    ::syscall(SYS_dup3, input, STDIN_FILENO, 0);
+    ::syscall(SYS_dup3, error_output, STDERR_FILENO, 0);
     // Nothing of the host's beyond the three standard descriptors reaches
     // the child, whether or not the host marked its own close-on-exec.
     close_from(STDERR_FILENO + 1);
 }
 
+[[noreturn]] KORVEL_RAW_CHILD void exit_now(int code) {
+    for (;;) {
+        ::syscall(SYS_exit_group, code);
+    }
+}
+
 // Ends this process as status says the shell ended: by the same signal,
 // without a core (this process is a copy of the host), or with its code.
-[[noreturn]] void end_as(int status) {
+[[noreturn]] KORVEL_RAW_CHILD void end_as(int status) {
     if (WIFSIGNALED(status)) {
-        const rlimit no_core{0, 0};
-        ::setrlimit(RLIMIT_CORE, &no_core);
-        ::kill(::getpid(), WTERMSIG(status));
-        _exit(128 + WTERMSIG(status));  // a signal that does not end a process
+        const RawLimit no_core{0, 0};
+        ::syscall(SYS_prlimit64, 0, RLIMIT_CORE, &no_core, nullptr);
+        ::syscall(SYS_kill, ::syscall(SYS_getpid), WTERMSIG(status));
+        exit_now(128 + WTERMSIG(status));  // a signal that does not end a process
     }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+    exit_now(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
 }
 
 // What the child started without an exit signal runs: it stays and waits
 // for the shell, never execs, and ends as the shell ended. An exec would
 // set its exit signal back to SIGCHLD (the kernel does so at every exec),
 // and a host that reaps every child, or ignores SIGCHLD, would then take
-// its status again. A copy of the host, possibly of one thread among many,
-// so only async-signal-safe calls: the copied locks of the C library may
-// be held by threads that do not exist here.
-[[noreturn]] void run_keeper(int input, int error_output, char* const argv[]) {
+// its status again.
+[[noreturn]] KORVEL_RAW_CHILD void run_keeper(int input, int error_output, char* const argv[]) {
     // A process group of its own: this process, sh and gnuplot (and
     // whatever gnuplot's `system` starts) are ended together, and a
     // terminal's Ctrl-C meant for the host does not reach them.
-    ::setpgid(0, 0);
+    ::syscall(SYS_setpgid, 0, 0);
     reset_signals_in_child();
     place_standard_descriptors(input, error_output);
-    // vfork: the shell borrows this process's memory until its exec, and the
-    // fork handlers of the host (whose locks the copy may find held) do not run.
-    const pid_t shell = ::vfork();
+    // A plain copy again, whose end sends this process SIGCHLD as usual.
+    const long shell = ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
     if (shell == 0) {
-        ::execve("/bin/sh", argv, environ);
-        _exit(127);
+        ::syscall(SYS_execve, "/bin/sh", argv, environ);
+        exit_now(127);
     }
     // Only the shell holds gnuplot's input now: once gnuplot has gone, a
     // write gets EPIPE at once.
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::close(null);
+    const long null = ::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR);
+    ::syscall(SYS_dup3, null, STDIN_FILENO, 0);
+    ::syscall(SYS_dup3, null, STDERR_FILENO, 0);
+    ::syscall(SYS_close, null);
     if (shell < 0) {
-        _exit(127);
+        exit_now(127);
     }
     int status = 0;
-    while (::waitpid(shell, &status, 0) < 0) {
+    while (::syscall(SYS_wait4, shell, &status, 0, nullptr) < 0) {
         if (errno != EINTR) {
-            _exit(127);
+            exit_now(127);
         }
     }
     end_as(status);
@@ -261,10 +287,11 @@ constexpr unsigned long CLONE_PIDFD = 0x1000;
 // Starts the child with exit signal 0: its end sends the host no SIGCHLD,
 // so no host handler that reaps every child, nor a SIGCHLD set to SIG_IGN,
 // can take its status away; only a wait with __WALL finds it. The pidfd
-// comes from the same call. Returns the pid (0 in the child, which then
-// runs run_keeper), or -1 with errno when the kernel cannot (before
-// Linux 5.2: ENOSYS or EINVAL).
-pid_t clone_without_signal(int& pidfd) {
+// comes from the same call. The child runs run_keeper. Returns the pid, or
+// -1 with errno when the kernel cannot (before Linux 5.2: ENOSYS or
+// EINVAL). The child is a copy (no shared memory), so it goes on on its
+// own copy of this stack.
+KORVEL_RAW_CHILD pid_t clone_keeper(int input, int error_output, char* const argv[], int& pidfd) {
     long pid = -1;
 #ifdef SYS_clone3
     CloneArguments arguments{};
@@ -272,15 +299,20 @@ pid_t clone_without_signal(int& pidfd) {
     arguments.pidfd = reinterpret_cast<std::uintptr_t>(&pidfd);
     arguments.exit_signal = 0;
     pid = ::syscall(SYS_clone3, &arguments, sizeof arguments);
+    if (pid == 0) {
+        run_keeper(input, error_output, argv);
+    }
     if (pid >= 0 || (errno != ENOSYS && errno != EINVAL && errno != E2BIG)) {
         return static_cast<pid_t>(pid);
     }
 #endif
 #if defined(SYS_clone) && !defined(__s390__)
     // The plain clone: flags, stack, then where the pidfd goes, the same
-    // three first arguments on every architecture but s390. No stack: the
-    // child is a copy and goes on on its own copy of this one.
+    // three first arguments on every architecture but s390.
     pid = ::syscall(SYS_clone, CLONE_PIDFD, 0, &pidfd, 0, 0);
+    if (pid == 0) {
+        run_keeper(input, error_output, argv);
+    }
 #else
     errno = ENOSYS;
 #endif
@@ -318,15 +350,8 @@ pid_t spawn_with_signal(int input, int error_output, char* const argv[]) {
 }
 
 // Whether this kernel can start a child without an exit signal; learnt at
-// the first start and kept. Under ThreadSanitizer never tried: its runtime
-// also runs in the copy, whose calls it intercepts, and a lock of its own
-// that another thread held at the clone stays taken there; the copy then
-// hangs before its exec.
-#if defined(__SANITIZE_THREAD__)
-std::atomic<bool> clone_refused{true};
-#else
+// the first start and kept.
 std::atomic<bool> clone_refused{false};
-#endif
 
 // Starts /bin/sh with argv on the given descriptors; the pid or -1, and the
 // pidfd (or -1).
@@ -339,10 +364,7 @@ pid_t start_shell(int input, int error_output, char* const argv[], int& pidfd) {
         sigset_t before;
         sigfillset(&all);
         ::pthread_sigmask(SIG_SETMASK, &all, &before);
-        const pid_t pid = clone_without_signal(pidfd);
-        if (pid == 0) {
-            run_keeper(input, error_output, argv);
-        }
+        const pid_t pid = clone_keeper(input, error_output, argv, pidfd);
         const int cloned_errno = errno;
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
         if (pid > 0) {

@@ -159,10 +159,6 @@ char child_state(int pid) {
 }  // namespace
 
 TEST(ChildEnd, ExitStatusWhateverTheHostDoesWithSigchld) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "under ThreadSanitizer gnuplot starts through posix_spawn, as on an old kernel, "
-                    "so a host that reaps every child takes its status";
-#endif
     PrivateTempFolder temp;
     for (const StatusCase& c : status_cases) {
         SCOPED_TRACE(c.name);
