@@ -321,8 +321,9 @@ void Watch::run() {
         std::ostringstream printed;
         child_output_(printed);
         std::istringstream lines(printed.str());
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) items.push_back(line.rfind("korvel-sheet: ", 0) == 0 ? line.substr(14) : line);
+        const std::string own = "korvel-sheet: ";
+        for (std::string text; std::getline(lines, text);)
+            if (!text.empty()) items.push_back(text.rfind(own, 0) == 0 ? text.substr(own.size()) : text);
     }
     write_grid(items);
     code_ = failed ? exit_cell_errors : exit_ok;
