@@ -89,6 +89,18 @@ void ErrorOutput::take_line(std::string line) {
     }
     std::string marker;
     const std::size_t start = frame_start_in(line, frame_stem_, &marker);
+    if (cutting_line_) {
+        // The end of a line that was too long: left out up to a frame start.
+        cutting_line_ = false;
+        if (start == std::string::npos) {
+            left_out_ += line.size();
+            return;
+        }
+        left_out_ += start;
+        line.erase(0, start);
+        take_line(line);
+        return;
+    }
     if (start == std::string::npos) {
         add_message(line);
         return;
@@ -198,7 +210,23 @@ void ErrorOutput::take_text(const char* data, std::size_t size) {
         take_line(partial_.substr(from, stop - from) + '\n');
     }
     partial_.erase(0, from);
+    if (open_frame_.empty() && partial_.size() > kept_bytes) {
+        cut_long_line();
+    }
     keep_to_bound();
+}
+
+void ErrorOutput::cut_long_line() {
+    // A line longer than the bound is left out whole, as keep_to_bound
+    // would leave it, and so is every untaken line before it: held until
+    // its end, it would take memory without bound. Its last bytes stay,
+    // since a frame may yet start there.
+    const std::size_t room = 256;
+    const std::size_t drop = partial_.size() - room;
+    left_out_ += drop + (tail_.size() - unread_from_);
+    tail_.erase(unread_from_);
+    partial_.erase(0, drop);
+    cutting_line_ = true;
 }
 
 void ErrorOutput::read_new() {

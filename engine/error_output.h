@@ -78,6 +78,7 @@ private:
     void take_frame_line(const std::string& line);
     void add_message(const std::string& line);
     void keep_to_bound();
+    void cut_long_line();
 
     std::string path_;
     // Held open once read, so that what gnuplot writes is still read when
@@ -95,6 +96,7 @@ private:
     std::string frame_text_;       // what the open frame holds so far, when awaited
     bool in_answer_ = false;       // inside the open frame, an answer's value goes on
     bool owed_line_end_ = false;   // a frame's end was followed by another writer's line
+    bool cutting_line_ = false;    // the start of the line being read was left out
     std::set<std::string> awaited_;
     std::map<std::string, std::string> complete_;  // awaited frames that have closed
 };

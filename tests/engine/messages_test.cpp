@@ -299,3 +299,44 @@ TEST(Messages, FramesWhereverTheirLinesLand) {
         }
     }
 }
+
+// A line far longer than the bound, written in pieces: it is left out whole
+// with what came before it untaken, counted, and a frame at its end is
+// still found.
+TEST(Messages, ALineLongerThanTheBoundIsLeftOutWhole) {
+    struct Case {
+        const char* what;
+        std::string end_of_long_line;
+        std::size_t left_out_after_long_part;  // bytes of end_of_long_line left out
+    };
+    const Case cases[] = {
+        {"ended by a line end", "x\n", 2},
+        {"ended by a frame start", "kstem-1:[\nkstem-1:!\n", 0},
+    };
+    const std::string before = "before\n";
+    const std::string piece(64 * 1024, 'x');
+    const std::size_t pieces = ErrorOutput::kept_bytes / piece.size() * 3 / 2;
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.folder() + "error.txt";
+        std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+        ErrorOutput output(path, "kstem", "");
+        std::ofstream file(path, std::ios::binary | std::ios::app);
+        const auto write = [&](const std::string& text) {
+            file << text;
+            file.flush();
+            output.read_new();
+        };
+        write(before);
+        for (std::size_t i = 0; i < pieces; ++i) {
+            write(piece);
+        }
+        write(c.end_of_long_line + "after\n");
+        const std::size_t left_out = before.size() + pieces * piece.size() + c.left_out_after_long_part;
+        EXPECT_EQ(output.take_unread(), "[... " + std::to_string(left_out) + " bytes left out ...]\nafter\n");
+        write("next\n");
+        EXPECT_EQ(output.take_unread(), "next\n");
+        output.close();
+    }
+}
