@@ -36,17 +36,6 @@ CellValue read_value_field(const std::string& field, bool decimal_comma) {
     return CellValue::make_text(field);
 }
 
-void Workbook::Slots::push_back(const Slot& s) {
-    if (size_ % block == 0) blocks_.push_back(std::make_unique<Slot[]>(block));
-    (*this)[size_++] = s;
-}
-
-void Workbook::Slots::insert_empty(size_t at, size_t n) {
-    for (size_t k = 0; k < n; ++k) push_back(Slot{});
-    for (size_t i = size_; i-- > at + n;) (*this)[i] = (*this)[i - n];
-    for (size_t i = at; i < at + n; ++i) (*this)[i] = Slot{};
-}
-
 namespace {
 
 // Texts are kept in chunks of this much room, or one of their own when longer.

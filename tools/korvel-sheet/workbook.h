@@ -8,7 +8,6 @@
 // and formulas.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,22 +127,31 @@ private:
         std::uint32_t offset = 0;  // where the kept text begins in its chunk
         double number = 0;
     };
-    // The slots of a sheet, row after row, in blocks: the grid grows without
-    // copying itself, in pieces that reuse the memory the CSV records free.
-    class Slots {
+    // Items in blocks of N: a store that grows without copying itself, whose
+    // items never move (a Cell handed out stays where it is), in pieces that
+    // reuse the memory the CSV records free.
+    template <class T, size_t N>
+    class Blocks {
     public:
-        static constexpr size_t block = 4096;
         size_t size() const { return size_; }
-        Slot& operator[](size_t i) { return blocks_[i / block][i % block]; }
-        const Slot& operator[](size_t i) const { return blocks_[i / block][i % block]; }
-        void push_back(const Slot& s);
-        // Makes room for n empty slots before slot `at`.
-        void insert_empty(size_t at, size_t n);
+        T& operator[](size_t i) { return blocks_[i / N][i % N]; }
+        const T& operator[](size_t i) const { return blocks_[i / N][i % N]; }
+        void push_back(T item) {
+            if (size_ % N == 0) blocks_.push_back(std::make_unique<T[]>(N));
+            (*this)[size_++] = std::move(item);
+        }
+        // Makes room for n default items before item `at`.
+        void insert_empty(size_t at, size_t n) {
+            for (size_t k = 0; k < n; ++k) push_back(T{});
+            for (size_t i = size_; i-- > at + n;) (*this)[i] = (*this)[i - n];
+            for (size_t i = at; i < at + n; ++i) (*this)[i] = T{};
+        }
 
     private:
-        std::vector<std::unique_ptr<Slot[]>> blocks_;
+        std::vector<std::unique_ptr<T[]>> blocks_;
         size_t size_ = 0;
     };
+    using Slots = Blocks<Slot, 4096>;
     struct Sheet {
         std::string name;
         std::vector<std::uint32_t> row_start{0};  // row r: slots [row_start[r], row_start[r + 1])
@@ -174,7 +182,7 @@ private:
 
     // Mutable: handing out a cell turns its slot into a whole one.
     mutable std::vector<Sheet> sheets_;
-    mutable std::deque<Cell> whole_;  // a deque: a cell handed out never moves
+    mutable Blocks<Cell, 256> whole_;
     std::vector<std::string> texts_;  // the text store, in chunks that never grow past their room
     bool decimal_comma_ = false;      // how the value fields were read
     std::vector<CellAddress> formula_cells_;
