@@ -52,12 +52,13 @@ public:
     // Windows, the job object ends the group when the host's last handle to
     // it closes, even when the host dies; kept children get no such job.
     // Null when the child could not be started (no pipe, no process, the
-    // error file refused); nothing is left behind then. On Linux the child
-    // is started so that its end sends no SIGCHLD, and only this object can
-    // reap it: a host's handler that reaps every child, or SIGCHLD set to
-    // SIG_IGN, cannot take its status. Where the kernel cannot do that
-    // (before 5.2), the status may be taken, and ended() then says it is
-    // not known.
+    // error file refused); nothing is left behind then. On Linux, when the
+    // host has a SIGCHLD handler or ignores SIGCHLD, the child is started
+    // so that its end sends no SIGCHLD and only this object can reap it,
+    // so the host cannot take its status. Where the kernel cannot do that
+    // (before 5.2), or the host takes statuses only after the start (a
+    // handler set later, its own wait for any child), the status may be
+    // taken, and ended() then says it is not known.
     static std::unique_ptr<ChildProcess> start(const std::string& command_line, const std::string& error_file,
                                                bool kill_with_host);
     ~ChildProcess();

@@ -353,11 +353,24 @@ pid_t spawn_with_signal(int input, int error_output, char* const argv[]) {
 // the first start and kept.
 std::atomic<bool> clone_refused{false};
 
+// Whether SIGCHLD, as the host has set it now, lets a child's status go to
+// someone else: a handler (the common kind reaps every child), SIG_IGN or
+// SA_NOCLDWAIT (the kernel reaps them).
+bool host_takes_statuses() {
+    struct sigaction current {};
+    ::sigaction(SIGCHLD, nullptr, &current);
+    return current.sa_handler != SIG_DFL || (current.sa_flags & SA_NOCLDWAIT) != 0;
+}
+
 // Starts /bin/sh with argv on the given descriptors; the pid or -1, and the
-// pidfd (or -1).
+// pidfd (or -1). Through the keeper only where the host's SIGCHLD could take
+// the status: the keeper is a copy of the host, whose page tables cost
+// time in proportion to the host's memory (about 50 ms per GiB to start,
+// as much again to end), where posix_spawn costs a fraction of a
+// millisecond whatever the host's size.
 pid_t start_shell(int input, int error_output, char* const argv[], int& pidfd) {
     pidfd = -1;
-    if (!clone_refused.load(std::memory_order_relaxed)) {
+    if (host_takes_statuses() && !clone_refused.load(std::memory_order_relaxed)) {
         // No host handler may run in the copy before it has set the
         // signals to their defaults.
         sigset_t all;

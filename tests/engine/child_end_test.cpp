@@ -30,7 +30,7 @@ using namespace korvel_test;
 namespace {
 
 // How the host treats SIGCHLD.
-enum class Sigchld { left_default, reaped_by_host, ignored };
+enum class Sigchld { left_default, reaped_by_host, ignored, reaped_after_start };
 
 volatile std::sig_atomic_t reaped_by_host = 0;
 
@@ -46,7 +46,9 @@ void reap_every_child(int) {
 void set_sigchld(Sigchld how) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
-    action.sa_handler = how == Sigchld::reaped_by_host ? reap_every_child : how == Sigchld::ignored ? SIG_IGN : SIG_DFL;
+    action.sa_handler = how == Sigchld::reaped_by_host || how == Sigchld::reaped_after_start ? reap_every_child
+                        : how == Sigchld::ignored                                            ? SIG_IGN
+                                                                                             : SIG_DFL;
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGCHLD, &action, nullptr);
 }
@@ -126,6 +128,10 @@ const StatusCase status_cases[] = {
     {"old kernel, default SIGCHLD", Sigchld::left_default, true, "exit status 7"},
     {"old kernel, a host that reaps every child", Sigchld::reaped_by_host, true, "exited (status not known)"},
     {"old kernel, SIGCHLD ignored", Sigchld::ignored, true, "exited (status not known)"},
+    // Korvel looks at SIGCHLD when gnuplot starts; a handler set later
+    // finds an ordinary child.
+    {"a host that reaps every child from after the start", Sigchld::reaped_after_start, false,
+     "exited (status not known)"},
 };
 
 // The pid of the one child of this process that is not among before.
@@ -166,10 +172,18 @@ TEST(ChildEnd, ExitStatusWhateverTheHostDoesWithSigchld) {
             if (c.old_kernel && !refuse_clone_without_signal()) {
                 return "skip";
             }
-            set_sigchld(c.sigchld);
+            if (c.sigchld != Sigchld::reaped_after_start) {
+                set_sigchld(c.sigchld);
+            }
             Plot plot;
+            if (c.sigchld == Sigchld::reaped_after_start) {
+                if (!wait_until_answering(plot)) {
+                    return "gnuplot did not answer";
+                }
+                set_sigchld(c.sigchld);
+            }
             plot.command("exit status 7");
-            if (c.old_kernel && c.sigchld == Sigchld::reaped_by_host) {
+            if ((c.old_kernel && c.sigchld == Sigchld::reaped_by_host) || c.sigchld == Sigchld::reaped_after_start) {
                 // The host's handler runs when SIGCHLD comes; look only
                 // after it has taken the status.
                 within_ten_seconds([] { return reaped_by_host > 0; });
@@ -204,25 +218,33 @@ TEST(ChildEnd, NoZombieOfAKeptGnuplot) {
          }},
         {"another plot's call", true, [](Plot*&, Plot& other) { other.command("korvel_other = 1"); }},
     };
-    Plot other;
-    ASSERT_TRUE(wait_until_answering(other));
-    for (const ZombieCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::set<int> before = children();
-        Plot* kept = new Plot(true);
-        ASSERT_TRUE(wait_until_answering(*kept));
-        const int shell = new_child(before);
-        ASSERT_NE(shell, 0);
-        if (c.drop_before_end) {
-            kept->command("pause 1").command("exit status 3");
+    // With a host handler gnuplot is started the other way, and the
+    // handler must not be what reaps it.
+    for (const Sigchld how : {Sigchld::left_default, Sigchld::reaped_by_host}) {
+        set_sigchld(how);
+        Plot other;
+        ASSERT_TRUE(wait_until_answering(other));
+        for (const ZombieCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(how == Sigchld::left_default ? "default SIGCHLD" : "a host that reaps every child");
+            const std::set<int> before = children();
+            Plot* kept = new Plot(true);
+            ASSERT_TRUE(wait_until_answering(*kept));
+            const int shell = new_child(before);
+            ASSERT_NE(shell, 0);
+            if (c.drop_before_end) {
+                kept->command("pause 1").command("exit status 3");
+                delete kept;
+                kept = nullptr;
+            } else {
+                kept->command("exit status 3");
+            }
+            ASSERT_TRUE(within_ten_seconds([shell] { return child_state(shell) == 'Z'; }));
+            c.next(kept, other);
+            EXPECT_EQ(child_state(shell), '-');
             delete kept;
-            kept = nullptr;
-        } else {
-            kept->command("exit status 3");
         }
-        ASSERT_TRUE(within_ten_seconds([shell] { return child_state(shell) == 'Z'; }));
-        c.next(kept, other);
-        EXPECT_EQ(child_state(shell), '-');
-        delete kept;
     }
+    set_sigchld(Sigchld::left_default);
+    EXPECT_EQ(reaped_by_host, 0);
 }
