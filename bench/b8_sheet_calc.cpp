@@ -8,11 +8,10 @@
 //   - t(20k) / t(5k) on a linear book, =C(n-1)+An filled down;
 //   - a chain A1=A2 ... An=B1 into a loop B1 <-> B2 of 200,000 cells;
 //   - memory: peak resident size minus the file's size, a cell, over a CSV of
-//     10^6 numbers and one of 10^6 short formulas.
+//     10^6 numbers and one of 10^6 short formulas, as GNU time measures it.
 // The program runs are timed from fork to exit, each book in rounds that
 // alternate korvel-sheet and LibreOffice.
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,7 +85,6 @@ std::string write_book(const std::string& name, const std::string& text) {
 struct ProgramRun {
     int exit_code = -1;
     double seconds = 0;
-    long long peak_bytes = 0;
 };
 
 // Runs a shell command in a child and measures it from fork to exit.
@@ -98,12 +96,10 @@ ProgramRun run(const std::string& command) {
         _exit(127);
     }
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     ProgramRun r;
     r.seconds = seconds_since(start);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.peak_bytes = static_cast<long long>(usage.ru_maxrss) * 1024;
     return r;
 }
 
@@ -224,11 +220,17 @@ void memory(const Options& options) {
                           {"formulas =1+k", formulas, 200, double(formulas.size()) / double(cells)}};
     for (const Book& b : books) {
         const std::string path = write_book(std::string("memory-") + b.name + ".csv", b.text);
-        const ProgramRun r = run(sheet_command(path));
-        const double per_cell = double(r.peak_bytes - (long long)b.text.size()) / double(cells);
+        // GNU time measures from a small process of its own: a child forked
+        // from this one would count this one's memory as its own until exec.
+        const std::string rss_file = folder + "/rss.txt";
+        run("/usr/bin/time -f %M -o " + rss_file + " " + sheet_command(path));
+        std::ifstream rss(rss_file);
+        long long peak_kib = 0;
+        rss >> peak_kib;
+        const long long peak = peak_kib * 1024;
+        const double per_cell = double(peak - (long long)b.text.size()) / double(cells);
         print_row({b.name, std::to_string(cells), fixed(double(b.text.size()) / 1048576, 1),
-                   fixed(double(r.peak_bytes) / 1048576, 1), fixed(per_cell, 1),
-                   verdict(per_cell <= b.target + b.text_bytes)});
+                   fixed(double(peak) / 1048576, 1), fixed(per_cell, 1), verdict(per_cell <= b.target + b.text_bytes)});
     }
 }
 
