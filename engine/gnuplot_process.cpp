@@ -202,7 +202,7 @@ ErrorOutput& GnuplotProcess::error_output() {
 void GnuplotProcess::close_inputs_together(const std::vector<GnuplotProcess*>& processes) {
     const Clock::time_point shared = close_deadline_from_now();
     for (GnuplotProcess* process : processes) {
-        if (process->child_ && !process->keep_) {
+        if (process->child_ && !process->keep_ && !process->in_other_process()) {
             process->child_->close_input();
             process->close_deadline_ = shared;
         }

@@ -61,13 +61,7 @@ PlotCore::PlotCore(bool keep, int width, int height) : process_(keep) {
 
 // The loaded files stay: gnuplot may not have read them yet, and they go
 // with the plot's folder once it has ended.
-PlotCore::~PlotCore() {
-    // In a forked copy the held lines are the other process's to send; a
-    // file written for them here would take a name that process uses next.
-    if (!process_.in_other_process()) {
-        release_held();
-    }
-}
+PlotCore::~PlotCore() { release_held(); }
 
 void PlotCore::close_together(const std::vector<PlotCore*>& cores) {
     std::vector<GnuplotProcess*> processes;
