@@ -28,25 +28,7 @@ public:
         visit(value(i), false);
     }
     CellValue range_numbers(size_t i, const std::function<void(const double*, size_t)>& take) override {
-        CellValue failure;
-        double run[256];
-        size_t n = 0;
-        evaluator_.each_cell(*reference(i), [&](const CellValue& v) {
-            if (v.kind == CellValue::Kind::error) {
-                failure = v;
-                return false;
-            }
-            if (v.kind == CellValue::Kind::number) {
-                run[n++] = v.number;
-                if (n == sizeof run / sizeof run[0]) {
-                    take(run, n);
-                    n = 0;
-                }
-            }
-            return true;
-        });
-        if (n > 0) take(run, n);
-        return failure;
+        return evaluator_.range_numbers(*reference(i), take);
     }
     std::optional<CellRange> reference(size_t i) const override {
         const Expr& e = args_[i];

@@ -94,6 +94,12 @@ public:
         }
         book_.each_value(r, visit);
     }
+    // The numbers of a range in runs, as Workbook::range_numbers hands them;
+    // a range too large to pass gives #VALUE!.
+    CellValue range_numbers(const CellRange& r, const std::function<void(const double*, size_t)>& take) const {
+        if (long(r.rows()) * long(r.columns()) > max_range_cells) return CellValue::make_error(ErrorCode::value);
+        return book_.range_numbers(r, take);
+    }
 
 private:
     CellValue call_builtin(const Expr& e, const CellAddress& caller);

@@ -340,6 +340,43 @@ CellValue Workbook::value(const CellAddress& a) const {
     return v;
 }
 
+CellValue Workbook::range_numbers(const CellRange& r, const std::function<void(const double*, size_t)>& take) const {
+    if (r.first.sheet < 0 || size_t(r.first.sheet) >= sheets_.size()) return {};
+    const Sheet& sheet = sheets_[size_t(r.first.sheet)];
+    double run[256];
+    size_t n = 0;
+    const size_t from = size_t(r.first.column), width = size_t(r.columns());
+    for (size_t row = size_t(r.first.row); row <= size_t(r.last.row) && row < sheet.rows(); ++row) {
+        const size_t begin = sheet.row_start[row] + from;
+        const size_t end = std::min(size_t(sheet.row_start[row + 1]), begin + width);
+        for (size_t i = begin; i < end; ++i) {
+            const Slot& s = sheet.slots[i];
+            double x = s.number;
+            if (s.kind == Slot::Kind::whole) {
+                const CellValue& v = whole_[s.chunk].value;
+                if (v.kind == CellValue::Kind::error) {
+                    if (n > 0) take(run, n);
+                    return v;
+                }
+                if (v.kind != CellValue::Kind::number) continue;
+                x = v.number;
+            } else if (s.kind == Slot::Kind::error) {
+                if (n > 0) take(run, n);
+                return CellValue::make_error(static_cast<ErrorCode>(s.small));
+            } else if (s.kind != Slot::Kind::number) {
+                continue;
+            }
+            run[n++] = x;
+            if (n == sizeof run / sizeof run[0]) {
+                take(run, n);
+                n = 0;
+            }
+        }
+    }
+    if (n > 0) take(run, n);
+    return {};
+}
+
 std::vector<CsvRow> Workbook::evaluated_rows(int sheet) const {
     std::vector<CsvRow> out;
     each_evaluated_row(sheet, [&](const CsvRow& row) { out.push_back(row); });

@@ -91,6 +91,11 @@ public:
     // lasts only until visit returns.
     template <class Visit>
     void each_value(const CellRange& r, Visit&& visit) const;
+    // The numbers among the cells of a range, row by row, handed to take in
+    // runs (texts, truth values and empty cells left out, as SUM reads a
+    // range); returns the first error value met, where it stops, or an empty
+    // value. The loop SUM and the like spend their time in.
+    CellValue range_numbers(const CellRange& r, const std::function<void(const double*, size_t)>& take) const;
 
     // The formula that `source` (which begins with "=") reads as in a cell
     // at `at`, its references pointed at their sheets. Throws
