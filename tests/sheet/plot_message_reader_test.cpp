@@ -171,6 +171,37 @@ TEST(PlotMessageReader, ReadsOnlyWhenTheEngineSaysItsLinesCanGo) {
     EXPECT_EQ(plots.state_asks, asks);
 }
 
+TEST(PlotMessageReader, ThePlotsLineAboutDroppedTextIsNoMessage) {
+    FakePlots plots;
+    PlotMessageReader reader = plots.reader();
+    plots.untaken["A1_896"] = "";
+    reader.after_call("PlotCreate", {}, a1, CellValue::make_text("P@A1_896@0"));
+    plots.say("A1_896", "         line 0: warning: first\n");
+    EXPECT_EQ(
+        texts(reader.after_call("PlotCommand", {handle_arg("P@A1_896@0")}, b1, CellValue::make_text("P@A1_896@1"))),
+        Lines{"gnuplot: line 0: warning: first"});
+    // The plot dropped its oldest text, and says so in a first line whose
+    // count grows as more goes: what is new is still said once, and nothing
+    // is called lost while the old text's end is still there.
+    const struct {
+        const char* untaken;
+        const char* said;
+    } steps[] = {
+        {"[... 12 bytes left out ...]\nwarning: first\n         line 0: warning: second\n",
+         "gnuplot: line 0: warning: second"},
+        {"[... 345 bytes left out ...]\nwarning: second\n         line 0: warning: third\n",
+         "gnuplot: line 0: warning: third"},
+    };
+    for (const auto& step : steps) {
+        plots.untaken["A1_896"] = step.untaken;
+        EXPECT_EQ(
+            texts(reader.after_call("PlotCommand", {handle_arg("P@A1_896@1")}, c1, CellValue::make_text("P@A1_896@2"))),
+            Lines{step.said})
+            << step.untaken;
+    }
+    EXPECT_TRUE(reader.settle().empty());
+}
+
 TEST(PlotMessageReader, FindsWhereNewTextBegins) {
     EXPECT_EQ(continuation("", "abc"), "abc");
     EXPECT_EQ(continuation("ab", "abc"), "c");

@@ -41,7 +41,7 @@ std::string plot_book(const std::vector<std::string>& commands) {
 }  // namespace
 
 TEST_F(RunOutcome, APlotThatFailsAfterTheLastCallFailsTheRun) {
-    const std::string print_70k = "do for [i=1:3000] { print 'xxxxxxxxxxxxxxxxxxxxxxxx' }";
+    const std::string print_1200k = "do for [i=1:50000] { print 'xxxxxxxxxxxxxxxxxxxxxxxx' }";
     const Outcome cases[] = {
         {"a gnuplot that carried out its last call well", plot_book({"print 1"}), "", 0, {}, {"B2"}},
         {"gnuplot dies after the last call: no display for wxt",
@@ -56,8 +56,8 @@ TEST_F(RunOutcome, APlotThatFailsAfterTheLastCallFailsTheRun) {
          1,
          {"B3: gnuplot has ended after this call: exit status 3; 1"},
          {"korvel-sheet-mark"}},
-        {"an error followed by more than 64 KiB of output in one call",
-         "p,\"=PlotCreate()\"\nc,\"=PlotCommand(B1,\"\"print foo\n" + print_70k + "\"\")\"\n",
+        {"an error followed by more than 1 MiB of output in one call",
+         "p,\"=PlotCreate()\"\nc,\"=PlotCommand(B1,\"\"print foo\n" + print_1200k + "\"\")\"\n",
          "",
          1,
          {},
@@ -84,7 +84,7 @@ TEST_F(RunOutcome, APlotThatFailsAfterTheLastCallFailsTheRun) {
     write_file(path("book.csv"), cases[3].book);
     const RunResult r = run("book.csv");
     EXPECT_TRUE(r.err.find("B2: gnuplot: line 0: undefined variable: foo\n") != std::string::npos ||
-                r.err.find("B2: gnuplot wrote more than the 64 KiB") != std::string::npos)
+                r.err.find("B2: gnuplot wrote more than the 1 MiB") != std::string::npos)
         << r.err.substr(0, 2000);
 }
 

@@ -8,7 +8,7 @@
 namespace korvel_sheet {
 
 const char* const lost_messages_note =
-    "gnuplot wrote more than the 64 KiB of messages a plot keeps before this call's marker; the first of what "
+    "gnuplot wrote more than the 1 MiB of messages a plot keeps before this call's marker; the first of what "
     "it wrote for this call is lost and may have held an error";
 
 namespace {
@@ -43,6 +43,20 @@ bool failed_end(const std::string& reason) {
     return !reason.empty() && reason != "exit status 0" && reason.rfind("exit status 0;", 0) != 0;
 }
 
+// Once a plot has dropped the oldest of its messages, their text starts with
+// a line that says how much went; it is no message, and its count changes
+// as more goes, so the text is compared without it.
+std::string without_left_out_line(std::string text) {
+    static const std::string head = "[... ";
+    static const std::string tail = " bytes left out ...]\n";
+    if (text.compare(0, head.size(), head) != 0) return text;
+    const size_t digits_end = text.find_first_not_of("0123456789", head.size());
+    if (digits_end == head.size() || digits_end == std::string::npos ||
+        text.compare(digits_end, tail.size(), tail) != 0)
+        return text;
+    return text.substr(digits_end + tail.size());
+}
+
 }  // namespace
 
 std::string continuation(const std::string& before, const std::string& now, bool* lost) {
@@ -73,6 +87,7 @@ std::optional<std::string> PlotMessageReader::read_new(Watched& plot) {
     }
     std::optional<std::string> now = peek_(plot.handle);
     if (!now) return std::nullopt;
+    *now = without_left_out_line(std::move(*now));
     bool lost = false;
     std::string fresh = continuation(plot.read, *now, &lost);
     plot.cut = plot.cut || lost;

@@ -82,7 +82,7 @@ public:
     std::vector<CellNote> settle();
 
     // More marked calls than this to one plot, unread, and the plot is read
-    // at once: a plot keeps only its last 64 KiB of messages.
+    // at once: a plot keeps only its last 1 MiB of messages.
     static constexpr std::size_t unread_calls_limit = 64;
 
 private:
