@@ -69,9 +69,10 @@ foreach(stem IN LISTS korvel_stems)
   endif()
 endforeach()
 
-# The workbook runner's peek at a plot's messages and at where its gnuplot
-# reads, plain C names.
-set(runner_entries korvel_peek_plot_messages korvel_plot_input_state)
+# The workbook runner's peek at a plot's messages, at where its gnuplot reads
+# and how it ended, and its markers between calls, plain C names.
+set(runner_entries korvel_peek_plot_messages korvel_plot_input_state korvel_plot_end_reason korvel_runner_marker_stem
+  korvel_plot_send_marker)
 foreach(name IN LISTS runner_entries)
   if(NOT name IN_LIST exports)
     string(APPEND failures "${name} is not exported under its plain name\n")
