@@ -9,31 +9,33 @@ namespace {
 
 // A compact text form of a parsed formula, for table-driven comparisons.
 std::string show(const Expr& e) {
-    switch (e.kind) {
+    const std::string sheet = e.sheet().empty() ? "" : "[" + std::string(e.sheet()) + "]";
+    switch (e.kind()) {
         case Expr::Kind::omitted: return "_";
         case Expr::Kind::number: {
             std::ostringstream s;
-            s << e.number;
+            s << e.number();
             return s.str();
         }
-        case Expr::Kind::text: return "'" + e.text + "'";
-        case Expr::Kind::boolean: return e.boolean ? "T" : "F";
-        case Expr::Kind::error: return error_text(e.error);
-        case Expr::Kind::reference: return (e.sheet.empty() ? "" : "[" + e.sheet + "]") + cell_name(e.range.first);
-        case Expr::Kind::range: return (e.sheet.empty() ? "" : "[" + e.sheet + "]") + range_name(e.range);
-        case Expr::Kind::name: return "?" + e.text;
+        case Expr::Kind::text: return "'" + std::string(e.text()) + "'";
+        case Expr::Kind::boolean: return e.boolean() ? "T" : "F";
+        case Expr::Kind::error: return error_text(e.error());
+        case Expr::Kind::reference: return sheet + cell_name(e.range().first);
+        case Expr::Kind::range: return sheet + range_name(e.range());
+        case Expr::Kind::name: return "?" + std::string(e.text());
         case Expr::Kind::call: {
-            std::string s = e.text + "(";
-            for (size_t i = 0; i < e.args.size(); ++i) s += (i ? "," : "") + show(e.args[i]);
+            std::string s = std::string(e.text()) + "(";
+            for (size_t i = 0; i < e.args().size(); ++i) s += (i ? "," : "") + show(e.args()[i]);
             return s + ")";
         }
         case Expr::Kind::chain: {
-            std::string s = "(" + show(e.args[0]);
-            for (size_t i = 0; i < e.ops.size(); ++i) s += operator_text(e.ops[i]) + show(e.args[i + 1]);
+            std::string s = "(" + show(e.args()[0]);
+            for (size_t i = 1; i < e.args().size(); ++i)
+                s += operator_text(e.args()[i].joined_by()) + show(e.args()[i]);
             return s + ")";
         }
-        case Expr::Kind::negate: return "-" + show(e.args[0]);
-        case Expr::Kind::percent: return show(e.args[0]) + std::string(size_t(e.number), '%');
+        case Expr::Kind::negate: return "-" + show(e.args()[0]);
+        case Expr::Kind::percent: return show(e.args()[0]) + std::string(size_t(e.percents()), '%');
     }
     return "";
 }
@@ -47,7 +49,7 @@ template <size_t N>
 void expect_parsed(const ParseCase (&cases)[N]) {
     for (const ParseCase& c : cases) {
         try {
-            EXPECT_EQ(show(parse_formula(c.formula)), c.parsed) << c.formula;
+            EXPECT_EQ(show(parse_formula(c.formula).root()), c.parsed) << c.formula;
         } catch (const FormulaSyntaxError& e) {
             ADD_FAILURE() << c.formula << ": " << e.what();
         }
@@ -139,7 +141,7 @@ TEST(Formula, ParsesSheetsAndErrorConstants) {
     };
     for (const Case& c : cases) {
         try {
-            EXPECT_EQ(show(parse_formula(c.formula)), c.parsed) << c.formula;
+            EXPECT_EQ(show(parse_formula(c.formula).root()), c.parsed) << c.formula;
         } catch (const FormulaSyntaxError& e) {
             ADD_FAILURE() << c.formula << ": " << e.what();
         }
@@ -174,8 +176,8 @@ TEST(Formula, ReadsNumbersAsValueFieldsDo) {
                              "1e999", "5e-400", "1e", "1e+", "1ee2", ".", "..5", "1.2.3", "1,5"}) {
         std::optional<double> in_formula;
         try {
-            const Expr e = parse_formula(std::string("=") + text);
-            if (e.kind == Expr::Kind::number) in_formula = e.number;
+            const Formula f = parse_formula(std::string("=") + text);
+            if (f.root().kind() == Expr::Kind::number) in_formula = f.root().number();
         } catch (const FormulaSyntaxError&) {
         }
         EXPECT_EQ(in_formula, read_number(text)) << text;
@@ -202,11 +204,11 @@ TEST(Formula, BoundsNestingDepth) {
     // Long chains of operators and signs stay shallow trees.
     std::string sum = "=1";
     for (int i = 0; i < 100000; ++i) sum += "+1";
-    Expr e = parse_formula(sum);
-    EXPECT_EQ(e.kind, Expr::Kind::chain);
-    EXPECT_EQ(e.args.size(), 100001u);
-    EXPECT_EQ(parse_formula("=" + std::string(100000, '-') + "1").kind, Expr::Kind::negate);
-    EXPECT_EQ(parse_formula("=1" + std::string(100000, '%')).number, 100000);
+    const Formula f = parse_formula(sum);
+    EXPECT_EQ(f.root().kind(), Expr::Kind::chain);
+    EXPECT_EQ(f.root().args().size(), 100001u);
+    EXPECT_EQ(parse_formula("=" + std::string(100000, '-') + "1").root().kind(), Expr::Kind::negate);
+    EXPECT_EQ(parse_formula("=1" + std::string(100000, '%')).root().percents(), 100000);
 }
 
 TEST(CellAddress, NamesAndParsesCells) {

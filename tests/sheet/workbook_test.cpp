@@ -235,7 +235,7 @@ std::vector<std::vector<size_t>> reads_one_by_one(const Workbook& book) {
     const auto& cells = book.formula_cells();
     std::vector<std::vector<size_t>> reads(cells.size());
     for (size_t i = 0; i < cells.size(); ++i)
-        for (const CellRange& r : read_ranges(*book.cell(cells[i])->formula))
+        for (const CellRange& r : read_ranges(book.cell(cells[i])->formula.root()))
             for (size_t j = 0; j < cells.size(); ++j)
                 if (r.contains(cells[j]) && std::find(reads[i].begin(), reads[i].end(), j) == reads[i].end())
                     reads[i].push_back(j);
@@ -330,8 +330,8 @@ TEST(Workbook, BuildsSheetsWhoseFormulasReadEachOther) {
     for (const CellAddress& a : book.formula_cells()) cells.push_back(book.cell_label(a));
     EXPECT_EQ(cells, (std::vector<std::string>{"Plots!A1", "Plots!B2", "My data!C3"}));
     // B2 reads the other sheet's A1:A2, so it comes after nothing on its own sheet.
-    EXPECT_EQ(book.cell({1, 1, 0})->formula->args[0].range.first.sheet, 1);
-    EXPECT_EQ(book.cell({1, 1, 0})->formula->args[1].range.first.sheet, 1);
+    EXPECT_EQ(book.cell({1, 1, 0})->formula.root().args()[0].range().first.sheet, 1);
+    EXPECT_EQ(book.cell({1, 1, 0})->formula.root().args()[1].range().first.sheet, 1);
 
     SheetFunctions f;
     f.find = [](const std::string& n) -> std::optional<std::string> {

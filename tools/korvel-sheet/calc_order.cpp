@@ -16,12 +16,12 @@ using Node = std::uint32_t;
 constexpr Node no_node = Node(-1);
 
 void collect_read_ranges(const Expr& e, std::vector<CellRange>& ranges) {
-    if (e.kind == Expr::Kind::reference || e.kind == Expr::Kind::range) ranges.push_back(e.range);
-    if (e.kind == Expr::Kind::call) {
-        const BuiltinFunction* f = find_builtin(e.text);
+    if (e.kind() == Expr::Kind::reference || e.kind() == Expr::Kind::range) ranges.push_back(e.range());
+    if (e.kind() == Expr::Kind::call) {
+        const BuiltinFunction* f = find_builtin(e.text());
         if (f && f->reads_places_only) return;
     }
-    for (const Expr& a : e.args) collect_read_ranges(a, ranges);
+    for (const Expr a : e.args()) collect_read_ranges(a, ranges);
 }
 
 // The formula cells of one column of one sheet, in row order, under a
@@ -179,7 +179,7 @@ DependencyGraph::DependencyGraph(const Workbook& book) {
     reads_start_.reserve(cells.size() * 2 + 1);
     for (const CellAddress& at : cells) {
         reads_start_.push_back(Node(reads_.size()));
-        for (const CellRange& r : read_ranges(*book.cell(at)->formula)) {
+        for (const CellRange& r : read_ranges(book.cell(at)->formula.root())) {
             auto c = std::lower_bound(
                 columns.begin(), columns.end(), r.first,
                 [](const Column& col, const CellAddress& a) { return column_before(col, a.sheet, a.column); });

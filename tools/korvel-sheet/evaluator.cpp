@@ -14,11 +14,11 @@ long range_cells(const CellRange& r) { return long(r.rows()) * long(r.columns())
 // A call's arguments for a built-in function, evaluated as it asks for them.
 class ExprArguments : public CallArguments {
 public:
-    ExprArguments(Evaluator& evaluator, const std::vector<Expr>& args, const CellAddress& caller)
-        : evaluator_(evaluator), args_(args), caller_(caller) {}
+    ExprArguments(Evaluator& evaluator, Expr::Args args, const CellAddress& caller)
+        : evaluator_(evaluator), args_(args), count_(args.size()), caller_(caller) {}
 
-    size_t count() const override { return args_.size(); }
-    bool omitted(size_t i) const override { return args_[i].kind == Expr::Kind::omitted; }
+    size_t count() const override { return count_; }
+    bool omitted(size_t i) const override { return args_[i].kind() == Expr::Kind::omitted; }
     CellValue value(size_t i) override { return omitted(i) ? CellValue{} : evaluator_.value_of(args_[i], caller_); }
     void each_value(size_t i, const std::function<bool(const CellValue&, bool)>& visit) override {
         if (auto r = reference(i)) {
@@ -31,15 +31,16 @@ public:
         return evaluator_.range_numbers(*reference(i), take);
     }
     std::optional<CellRange> reference(size_t i) const override {
-        const Expr& e = args_[i];
-        if (e.kind == Expr::Kind::reference || e.kind == Expr::Kind::range) return e.range;
+        const Expr e = args_[i];
+        if (e.kind() == Expr::Kind::reference || e.kind() == Expr::Kind::range) return e.range();
         return std::nullopt;
     }
     CellAddress caller() const override { return caller_; }
 
 private:
     Evaluator& evaluator_;
-    const std::vector<Expr>& args_;
+    Expr::Args args_;
+    size_t count_;
     CellAddress caller_;
 };
 
@@ -62,24 +63,26 @@ std::vector<Diagnostic> Evaluator::check() const {
     std::vector<Diagnostic> found;
     for (const CellAddress& at : book_.formula_cells()) {
         std::function<void(const Expr&)> visit = [&](const Expr& e) {
-            if (e.kind == Expr::Kind::call) {
-                if (const BuiltinFunction* f = find_builtin(e.text)) {
-                    if (!arity_fits(*f, e.args.size()))
+            const std::string text(e.kind() == Expr::Kind::call || e.kind() == Expr::Kind::name ? e.text() : "");
+            if (e.kind() == Expr::Kind::call) {
+                const size_t count = e.args().size();
+                if (const BuiltinFunction* f = find_builtin(text)) {
+                    if (!arity_fits(*f, count))
                         found.push_back({at, std::string(f->name) + " takes " + argument_count_text(*f) + ", not " +
-                                                 std::to_string(e.args.size()) + " (the cell shows #VALUE!)"});
-                } else if (!functions_.find(e.text)) {
-                    found.push_back({at, "unknown function " + e.text + " (the cell shows #NAME?)"});
+                                                 std::to_string(count) + " (the cell shows #VALUE!)"});
+                } else if (!functions_.find(text)) {
+                    found.push_back({at, "unknown function " + text + " (the cell shows #NAME?)"});
                 }
             }
-            if (e.kind == Expr::Kind::name)
-                found.push_back({at, "unknown name " + e.text + " (the cell shows #NAME?)"});
-            if (e.kind == Expr::Kind::range && range_cells(e.range) > max_range_cells)
-                found.push_back({at, "the range " + range_name(e.range) + " has " +
-                                         std::to_string(range_cells(e.range)) + " cells, more than " +
+            if (e.kind() == Expr::Kind::name)
+                found.push_back({at, "unknown name " + text + " (the cell shows #NAME?)"});
+            if (e.kind() == Expr::Kind::range && range_cells(e.range()) > max_range_cells)
+                found.push_back({at, "the range " + range_name(e.range()) + " has " +
+                                         std::to_string(range_cells(e.range())) + " cells, more than " +
                                          std::to_string(max_range_cells) + " (the cell shows #VALUE!)"});
-            for (const Expr& a : e.args) visit(a);
+            for (const Expr a : e.args()) visit(a);
         };
-        visit(*book_.cell(at)->formula);
+        visit(book_.cell(at)->formula.root());
     }
     return found;
 }
@@ -91,7 +94,7 @@ void Evaluator::calculate(const std::vector<CellAddress>& order) {
     }
     for (const CellAddress& at : order) {
         Cell* cell = book_.cell(at);
-        CellValue v = value_of(*cell->formula, at);
+        CellValue v = value_of(cell->formula.root(), at);
         // A formula that names an empty cell shows 0, as in Excel.
         if (v.kind == CellValue::Kind::empty) v = CellValue::make_number(0);
         cell->value = std::move(v);
@@ -105,21 +108,21 @@ void Evaluator::add_note(const CellNote& n) {
 }
 
 CellValue Evaluator::value_of(const Expr& e, const CellAddress& caller) {
-    switch (e.kind) {
+    switch (e.kind()) {
         case Expr::Kind::omitted: return CellValue{};
-        case Expr::Kind::number: return CellValue::make_number(e.number);
-        case Expr::Kind::text: return CellValue::make_text(e.text);
-        case Expr::Kind::boolean: return CellValue::make_boolean(e.boolean);
-        case Expr::Kind::error: return CellValue::make_error(e.error);
-        case Expr::Kind::reference: return book_.value(e.range.first);
-        case Expr::Kind::range: return intersect(e.range, caller);
+        case Expr::Kind::number: return CellValue::make_number(e.number());
+        case Expr::Kind::text: return CellValue::make_text(std::string(e.text()));
+        case Expr::Kind::boolean: return CellValue::make_boolean(e.boolean());
+        case Expr::Kind::error: return CellValue::make_error(e.error());
+        case Expr::Kind::reference: return book_.value(e.range().first);
+        case Expr::Kind::range: return intersect(e.range(), caller);
         case Expr::Kind::name: return CellValue::make_error(ErrorCode::name);
         case Expr::Kind::chain: return evaluate_chain(e, caller);
-        case Expr::Kind::negate: return negate(value_of(e.args[0], caller));
-        case Expr::Kind::percent: return percent(value_of(e.args[0], caller), int(e.number));
+        case Expr::Kind::negate: return negate(value_of(*e.args().begin(), caller));
+        case Expr::Kind::percent: return percent(value_of(*e.args().begin(), caller), e.percents());
         case Expr::Kind::call: {
-            if (find_builtin(e.text)) return call_builtin(e, caller);
-            if (auto registered = functions_.find(e.text)) return call_addin(e, *registered, caller);
+            if (const BuiltinFunction* f = find_builtin(e.text())) return call_builtin(*f, e, caller);
+            if (auto registered = functions_.find(std::string(e.text()))) return call_addin(e, *registered, caller);
             return CellValue::make_error(ErrorCode::name);
         }
     }
@@ -127,9 +130,11 @@ CellValue Evaluator::value_of(const Expr& e, const CellAddress& caller) {
 }
 
 CellValue Evaluator::evaluate_chain(const Expr& e, const CellAddress& caller) {
-    CellValue result = value_of(e.args[0], caller);
-    for (size_t i = 0; i < e.ops.size(); ++i)
-        result = apply_operator(e.ops[i], result, value_of(e.args[i + 1], caller));
+    const Expr::Args operands = e.args();
+    auto operand = operands.begin();
+    CellValue result = value_of(*operand, caller);
+    for (++operand; operand != operands.end(); ++operand)
+        result = apply_operator((*operand).joined_by(), result, value_of(*operand, caller));
     return result;
 }
 
@@ -141,17 +146,16 @@ CellValue Evaluator::intersect(const CellRange& r, const CellAddress& caller) co
     return CellValue::make_error(ErrorCode::value);
 }
 
-CellValue Evaluator::call_builtin(const Expr& e, const CellAddress& caller) {
-    const BuiltinFunction* f = find_builtin(e.text);
-    if (!arity_fits(*f, e.args.size())) return CellValue::make_error(ErrorCode::value);
-    ExprArguments args(*this, e.args, caller);
-    return f->call(args);
+CellValue Evaluator::call_builtin(const BuiltinFunction& f, const Expr& e, const CellAddress& caller) {
+    ExprArguments args(*this, e.args(), caller);
+    if (!arity_fits(f, args.count())) return CellValue::make_error(ErrorCode::value);
+    return f.call(args);
 }
 
 CellValue Evaluator::call_addin(const Expr& e, const std::string& registered, const CellAddress& caller) {
     std::vector<ArgValue> args;
-    args.reserve(e.args.size());
-    for (const Expr& arg : e.args) args.push_back(evaluate_argument(arg, caller));
+    args.reserve(e.args().size());
+    for (const Expr arg : e.args()) args.push_back(evaluate_argument(arg, caller));
     CellValue result;
     try {
         result = functions_.call(registered, args, caller);
@@ -170,16 +174,16 @@ CellValue Evaluator::call_addin(const Expr& e, const std::string& registered, co
 ArgValue Evaluator::evaluate_argument(const Expr& e, const CellAddress& caller) {
     ArgValue a;
     a.kind = ArgValue::Kind::scalar;
-    switch (e.kind) {
+    switch (e.kind()) {
         case Expr::Kind::omitted: a.kind = ArgValue::Kind::missing; break;
         case Expr::Kind::range:
             // A one-cell range is a reference to that cell, and passes its value.
-            if (range_cells(e.range) == 1)
-                a.scalar = book_.value(e.range.first);
-            else if (range_cells(e.range) > max_range_cells)
+            if (range_cells(e.range()) == 1)
+                a.scalar = book_.value(e.range().first);
+            else if (range_cells(e.range()) > max_range_cells)
                 a.scalar = CellValue::make_error(ErrorCode::value);
             else
-                a = read_range(e.range);
+                a = read_range(e.range());
             break;
         default: a.scalar = value_of(e, caller); break;
     }

@@ -15,6 +15,8 @@
 
 namespace korvel_sheet {
 
+struct BuiltinFunction;
+
 // Something a call of the add-in left to be said about its cell, beyond the
 // value the cell shows: a warning; an error that fails the run; or a detail,
 // said only when asked to be verbose.
@@ -102,7 +104,7 @@ public:
     }
 
 private:
-    CellValue call_builtin(const Expr& e, const CellAddress& caller);
+    CellValue call_builtin(const BuiltinFunction& f, const Expr& e, const CellAddress& caller);
     CellValue call_addin(const Expr& e, const std::string& registered, const CellAddress& caller);
     CellValue evaluate_chain(const Expr& e, const CellAddress& caller);
     CellValue intersect(const CellRange& r, const CellAddress& caller) const;

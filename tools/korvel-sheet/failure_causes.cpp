@@ -9,10 +9,10 @@ namespace korvel_sheet {
 
 namespace {
 
-const Expr* formula_of(const Workbook& book, const CellAddress& at) {
+const Formula* formula_of(const Workbook& book, const CellAddress& at) {
     const Cell* cell = book.cell(at);
     if (cell == nullptr || !cell->formula) return nullptr;
-    return &*cell->formula;
+    return &cell->formula;
 }
 
 long cells_in(const CellRange& r) { return long(r.rows()) * long(r.columns()); }
@@ -39,31 +39,33 @@ std::optional<std::string> unusable(const CellValue& v) {
     }
 }
 
-bool is_range(const Expr& e) { return e.kind == Expr::Kind::range || e.kind == Expr::Kind::reference; }
+bool is_range(const Expr& e) { return e.kind() == Expr::Kind::range || e.kind() == Expr::Kind::reference; }
 
 std::optional<std::string> plotvec_cause(const Workbook& book, const Expr& call) {
-    if (call.kind != Expr::Kind::call || !equals_ignoring_case(call.text, "PlotVec")) return std::nullopt;
-    for (size_t i = 2; i < call.args.size(); ++i) {
-        if (!is_range(call.args[i])) continue;
+    if (call.kind() != Expr::Kind::call || !equals_ignoring_case(call.text(), "PlotVec")) return std::nullopt;
+    const Expr::Args args = call.args();
+    const size_t count = args.size();
+    for (size_t i = 2; i < count; ++i) {
+        if (!is_range(args[i])) continue;
         std::optional<std::string> what;
-        const auto bad = first_in(call.args[i].range, [&](const CellAddress& a) {
+        const auto bad = first_in(args[i].range(), [&](const CellAddress& a) {
             what = unusable(book.value(a));
             return what.has_value();
         });
         if (bad) return "PlotVec: " + book.cell_label(*bad) + " holds " + *what + ", not a number";
     }
     // gnuplot's columns must be of one length.
-    const Expr* first = nullptr;
-    for (size_t i = 2; i < call.args.size(); ++i) {
-        if (!is_range(call.args[i])) continue;
-        const CellRange& r = call.args[i].range;
-        if (first == nullptr) {
-            first = &call.args[i];
+    std::optional<CellRange> first;
+    for (size_t i = 2; i < count; ++i) {
+        if (!is_range(args[i])) continue;
+        const CellRange r = args[i].range();
+        if (!first) {
+            first = r;
             continue;
         }
-        const long n = cells_in(r), m = cells_in(first->range);
+        const long n = cells_in(r), m = cells_in(*first);
         if (n != m)
-            return "PlotVec: vec1 (" + range_name(first->range) + ") has " + std::to_string(m) + " values and vec" +
+            return "PlotVec: vec1 (" + range_name(*first) + ") has " + std::to_string(m) + " values and vec" +
                    std::to_string(i - 1) + " (" + range_name(r) + ") has " + std::to_string(n) + ", not the same size";
     }
     return std::nullopt;
@@ -77,12 +79,12 @@ std::optional<CellAddress> failed_input(const Workbook& book, const Expr& e, boo
         const Cell* c = book.cell(a);
         return c != nullptr && c->is_formula && failed(c->value);
     };
-    if (e.kind == Expr::Kind::reference || (e.kind == Expr::Kind::range && cells_in(e.range) == 1)) {
-        if (failed_formula(e.range.first)) return e.range.first;
-    } else if (e.kind == Expr::Kind::range && ranges) {
-        if (auto a = first_in(e.range, failed_formula)) return a;
+    if (e.kind() == Expr::Kind::reference || (e.kind() == Expr::Kind::range && cells_in(e.range()) == 1)) {
+        if (failed_formula(e.range().first)) return e.range().first;
+    } else if (e.kind() == Expr::Kind::range && ranges) {
+        if (auto a = first_in(e.range(), failed_formula)) return a;
     }
-    for (const Expr& a : e.args)
+    for (const Expr a : e.args())
         if (auto found = failed_input(book, a, ranges, failed)) return found;
     return std::nullopt;
 }
@@ -91,12 +93,12 @@ std::optional<CellAddress> failed_input(const Workbook& book, const Expr& e, boo
 
 std::optional<std::string> failure_cause(const Workbook& book, const CellAddress& at,
                                          bool (*failed)(const CellValue&)) {
-    const Expr* f = formula_of(book, at);
+    const Formula* f = formula_of(book, at);
     if (f == nullptr) return std::nullopt;
-    if (auto up = failed_input(book, *f, false, failed); up && !(*up == at))
+    if (auto up = failed_input(book, f->root(), false, failed); up && !(*up == at))
         return "fails because " + book.cell_label(*up) + " fails";
-    if (auto why = plotvec_cause(book, *f)) return why;
-    if (auto up = failed_input(book, *f, true, failed); up && !(*up == at))
+    if (auto why = plotvec_cause(book, f->root())) return why;
+    if (auto up = failed_input(book, f->root(), true, failed); up && !(*up == at))
         return "fails because " + book.cell_label(*up) + " fails";
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "tools/korvel-sheet/formula.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "tools/korvel-sheet/decimal_number.h"
@@ -64,18 +66,22 @@ class FormulaParser {
 public:
     explicit FormulaParser(std::string_view text) : text_(text) {}
 
-    Expr parse() {
+    Formula parse() {
         if (text_.empty() || text_[0] != '=') fail(0, "a formula starts with '='");
         pos_ = 1;
         skip_blanks();
         if (at_end()) fail(pos_, "the formula is empty");
-        Expr e = parse_level(comparison_level, 0);
-        if (e.kind == Expr::Kind::range)
-            fail(1, "a range such as " + range_name(e.range) +
-                        " is no value for one cell; give it to a function such as SUM");
+        parse_level(comparison_level, 0);
+        if (terms_[0].kind == std::uint8_t(Expr::Kind::range)) {
+            const Term& r = terms_[0];
+            fail(1,
+                 "a range such as " +
+                     range_name({{r.range.first_row, r.range.first_column}, {r.range.last_row, r.range.last_column}}) +
+                     " is no value for one cell; give it to a function such as SUM");
+        }
         skip_blanks();
         if (!at_end()) fail(pos_, describe_here() + " after the end of the formula");
-        return e;
+        return Formula(terms_, texts_);
     }
 
 private:
@@ -117,11 +123,33 @@ private:
         }
     }
 
+    // The nodes are written root first, each before those under it: a node
+    // found to stand above what was just read (a chain, a sign, a per-cent
+    // sign) is put in front of it.
+    Term& emit(Expr::Kind kind) {
+        terms_.emplace_back();
+        terms_.back().kind = std::uint8_t(kind);
+        return terms_.back();
+    }
+    void put_above(size_t first, Expr::Kind kind) {
+        terms_.emplace(terms_.begin() + std::ptrdiff_t(first));
+        terms_[first].kind = std::uint8_t(kind);
+        close(first);
+    }
+    // The node at `first` spans everything written since.
+    void close(size_t first) { terms_[first].span = std::uint32_t(terms_.size() - first); }
+    void set_text(Term& t, std::string_view text) {
+        t.text.offset = std::uint32_t(texts_.size());
+        t.text.length = std::uint32_t(text.size());
+        texts_ += text;
+    }
+
     // Operands of the next level joined by this level's operators.
-    Expr parse_level(int level, int depth) {
+    void parse_level(int level, int depth) {
         if (level == unary_level) return parse_unary(depth);
-        Expr first = parse_level(level + 1, depth);
-        Expr chain;
+        const size_t first = terms_.size();
+        parse_level(level + 1, depth);
+        bool chain = false;
         for (;;) {
             skip_blanks();
             size_t length = 0;
@@ -129,19 +157,18 @@ private:
             if (!op || level_of(*op) != level) break;
             pos_ += length;
             skip_blanks();
-            if (chain.args.empty()) {
-                chain.kind = Expr::Kind::chain;
-                chain.args.push_back(std::move(first));
-            }
-            chain.ops.push_back(*op);
-            chain.args.push_back(parse_level(level + 1, depth));
+            if (!chain) put_above(first, Expr::Kind::chain);
+            chain = true;
+            const size_t operand = terms_.size();
+            parse_level(level + 1, depth);
+            terms_[operand].op = std::uint8_t(*op);
         }
-        return chain.args.empty() ? first : chain;
+        if (chain) close(first);
     }
 
     // Signs before an operand, then the operand and its per-cent signs. Any
     // even number of minus signs still makes the operand a number (--"2" is 2).
-    Expr parse_unary(int depth) {
+    void parse_unary(int depth) {
         const size_t sign_pos = pos_;
         int minus = 0;
         bool signed_operand = false;
@@ -153,34 +180,27 @@ private:
         }
         if (signed_operand && (at_end() || peek() == ',' || peek() == ')'))
             fail(sign_pos, "the sign '" + std::string(1, text_[sign_pos]) + "' has no operand");
-        Expr e = parse_postfix(depth);
-        for (int n = minus == 0 ? 0 : 2 - minus % 2; n > 0; --n) {
-            Expr negated;
-            negated.kind = Expr::Kind::negate;
-            negated.args.push_back(std::move(e));
-            e = std::move(negated);
-        }
-        return e;
+        const size_t operand = terms_.size();
+        parse_postfix(depth);
+        for (int n = minus == 0 ? 0 : 2 - minus % 2; n > 0; --n) put_above(operand, Expr::Kind::negate);
     }
 
-    Expr parse_postfix(int depth) {
-        Expr e = parse_primary(depth);
+    void parse_postfix(int depth) {
+        const size_t operand = terms_.size();
+        parse_primary(depth);
         int percents = 0;
         for (skip_blanks(); peek() == '%'; skip_blanks()) {
             ++pos_;
             ++percents;
         }
-        if (percents == 0) return e;
-        Expr p;
-        p.kind = Expr::Kind::percent;
-        p.number = percents;
-        p.args.push_back(std::move(e));
-        return p;
+        if (percents == 0) return;
+        put_above(operand, Expr::Kind::percent);
+        terms_[operand].number = percents;
     }
 
     // One operand: a number, a text, a parenthesised formula, or a name-like
     // token (call, reference, range, boolean, unknown name).
-    Expr parse_primary(int depth) {
+    void parse_primary(int depth) {
         char c = peek();
         if (c == '"') return parse_text();
         if (is_digit(c) || c == '.') return parse_number();
@@ -191,32 +211,29 @@ private:
         fail(pos_, describe_here());
     }
 
-    Expr parse_parenthesised(int depth) {
+    void parse_parenthesised(int depth) {
         const size_t open = pos_;
         if (depth + 1 > max_nesting)
             fail(open, "calls and parentheses nest deeper than " + std::to_string(max_nesting) + " levels");
         ++pos_;
         skip_blanks();
-        Expr e = parse_level(comparison_level, depth + 1);
+        parse_level(comparison_level, depth + 1);
         skip_blanks();
         if (peek() != ')')
             fail(pos_,
                  describe_here() + " (expected ')' to close the '(' at character " + std::to_string(open + 1) + ")");
         ++pos_;
-        return e;
     }
 
     // #N/A, #DIV/0! and the other error texts, in any letter case, as Excel
     // takes them in a formula and LibreOffice stores a cell's error value.
-    Expr parse_error_constant() {
+    void parse_error_constant() {
         for (ErrorCode code : error_codes) {
             const std::string written = error_text(code);
             if (equals_ignoring_case(text_.substr(pos_, written.size()), written)) {
                 pos_ += written.size();
-                Expr e;
-                e.kind = Expr::Kind::error;
-                e.error = code;
-                return e;
+                emit(Expr::Kind::error).small = std::uint8_t(code);
+                return;
             }
         }
         fail(pos_, "unknown error value");
@@ -241,14 +258,12 @@ private:
         return inside;
     }
 
-    Expr parse_text() {
-        Expr e;
-        e.kind = Expr::Kind::text;
-        e.text = read_quoted("a text");
-        return e;
+    void parse_text() {
+        const std::string text = read_quoted("a text");
+        set_text(emit(Expr::Kind::text), text);
     }
 
-    Expr parse_number() {
+    void parse_number() {
         const size_t start = pos_;
         const DecimalScan scan = scan_decimal(text_, start);
         if (scan.mantissa_digits == 0) fail(start, "a number was expected");
@@ -256,10 +271,7 @@ private:
         pos_ = scan.end;
         const std::optional<double> n = decimal_value(text_.substr(start, pos_ - start));
         if (!n) fail(start, "the number " + std::string(text_.substr(start, pos_ - start)) + " is out of range");
-        Expr e;
-        e.kind = Expr::Kind::number;
-        e.number = *n;
-        return e;
+        emit(Expr::Kind::number).number = *n;
     }
 
     std::string_view read_name() {
@@ -268,7 +280,7 @@ private:
         return text_.substr(start, pos_ - start);
     }
 
-    Expr parse_name_like(int depth) {
+    void parse_name_like(int depth) {
         size_t start = pos_;
         std::string_view word = read_name();
         size_t after_word = pos_;
@@ -280,39 +292,40 @@ private:
         }
         pos_ = after_word;
         if (peek() == '!') return parse_sheet_reference(std::string(word));
-        if (auto reference = parse_reference(word)) return *reference;
-        Expr e;
+        if (parse_reference(word)) return;
         if (equals_ignoring_case(word, "TRUE") || equals_ignoring_case(word, "FALSE")) {
-            e.kind = Expr::Kind::boolean;
-            e.boolean = equals_ignoring_case(word, "TRUE");
-            return e;
+            emit(Expr::Kind::boolean).small = equals_ignoring_case(word, "TRUE");
+            return;
         }
         if (word.find('$') != std::string_view::npos)
             fail(start, "'" + std::string(word) + "' is not a cell reference");
-        e.kind = Expr::Kind::name;
-        e.text = std::string(word);
-        return e;
+        set_text(emit(Expr::Kind::name), word);
     }
 
     // Every form of reference is read here: a cell (B2, $B$2) and a range of
     // two cells (A1:B3), the position standing after the first cell's name.
     // A sheet name before it is read by parse_sheet_reference.
-    // Nothing when the word is not a cell name.
-    std::optional<Expr> parse_reference(std::string_view first_word) {
+    // False, writing nothing, when the word is not a cell name.
+    bool parse_reference(std::string_view first_word) {
         auto first = parse_cell_name(first_word);
-        if (!first) return std::nullopt;
-        Expr e;
-        e.kind = Expr::Kind::reference;
-        e.range = CellRange{*first, *first};
+        if (!first) return false;
+        CellRange range{*first, *first};
+        Expr::Kind kind = Expr::Kind::reference;
         if (peek() == ':') {
             ++pos_;
             size_t second_start = pos_;
             auto second = parse_cell_name(read_name());
             if (!second) fail(second_start, "a range needs a cell reference after ':'");
-            e.kind = Expr::Kind::range;
-            e.range = make_range(*first, *second);
+            kind = Expr::Kind::range;
+            range = make_range(*first, *second);
         }
-        return e;
+        Term& t = emit(kind);
+        t.range.first_row = range.first.row;
+        t.range.last_row = range.last.row;
+        t.range.first_column = std::uint16_t(range.first.column);
+        t.range.last_column = std::uint16_t(range.last.column);
+        t.range.sheet = 0;
+        return true;
     }
 
     // 'My data' (a doubled quote inside stands for one); the caller stands
@@ -327,34 +340,35 @@ private:
 
     // A reference or range on another sheet, Data!A1:A100; the position
     // stands on the '!'.
-    Expr parse_sheet_reference(std::string sheet) {
+    // The sheet's name is a text node under the reference's.
+    void parse_sheet_reference(const std::string& sheet) {
         ++pos_;
         size_t word_start = pos_;
-        std::optional<Expr> reference = parse_reference(read_name());
-        if (!reference) fail(word_start, "a cell reference was expected after " + sheet + "!");
-        reference->sheet = std::move(sheet);
-        return std::move(*reference);
+        const size_t reference = terms_.size();
+        if (!parse_reference(read_name())) fail(word_start, "a cell reference was expected after " + sheet + "!");
+        set_text(emit(Expr::Kind::text), sheet);
+        close(reference);
     }
 
     // The arguments of a call; the caller stands on the opening parenthesis.
-    Expr parse_call(std::string name, size_t name_pos, int depth) {
+    void parse_call(const std::string& name, size_t name_pos, int depth) {
         if (depth + 1 > max_nesting)
             fail(name_pos, "calls and parentheses nest deeper than " + std::to_string(max_nesting) + " levels");
-        Expr call;
-        call.kind = Expr::Kind::call;
-        call.text = std::move(name);
+        const size_t call = terms_.size();
+        set_text(emit(Expr::Kind::call), name);
         ++pos_;
         skip_blanks();
         if (peek() == ')') {
             ++pos_;
-            return call;
+            return;
         }
         for (;;) {
             skip_blanks();
             if (peek() == ',' || peek() == ')')
-                call.args.push_back(Expr{});
+                emit(Expr::Kind::omitted);
             else
-                call.args.push_back(parse_level(comparison_level, depth + 1));
+                parse_level(comparison_level, depth + 1);
+            close(call);
             skip_blanks();
             if (peek() == ',') {
                 ++pos_;
@@ -362,18 +376,48 @@ private:
             }
             if (peek() == ')') {
                 ++pos_;
-                return call;
+                return;
             }
-            fail(pos_, describe_here() + " in the arguments of " + call.text + " (expected ',' or ')')");
+            fail(pos_, describe_here() + " in the arguments of " + name + " (expected ',' or ')')");
         }
     }
 
     std::string_view text_;
     size_t pos_ = 0;
+    std::vector<Term> terms_;
+    std::string texts_;
 };
 
 }  // namespace
 
-Expr parse_formula(std::string_view formula) { return FormulaParser(formula).parse(); }
+Formula parse_formula(std::string_view formula) { return FormulaParser(formula).parse(); }
+
+Formula::Formula(const std::vector<Term>& terms, const std::string& texts)
+    : terms_(std::make_unique<Term[]>(terms.size() + (texts.size() + sizeof(Term) - 1) / sizeof(Term))) {
+    std::copy(terms.begin(), terms.end(), terms_.get());
+    std::memcpy(terms_.get() + terms.size(), texts.data(), texts.size());
+}
+
+std::string_view Expr::sheet() const {
+    if ((kind() != Kind::reference && kind() != Kind::range) || t_->span < 2) return {};
+    return Expr(t_ + 1, texts_).text();
+}
+
+Expr::Args Expr::args() const {
+    if (kind() == Kind::reference || kind() == Kind::range) return Args(t_ + 1, t_ + 1, texts_);
+    return Args(t_ + 1, t_ + t_->span, texts_);
+}
+
+size_t Expr::Args::size() const {
+    size_t n = 0;
+    for (const Term* t = begin_; t != end_; t += t->span) ++n;
+    return n;
+}
+
+Expr Expr::Args::operator[](size_t i) const {
+    const Term* t = begin_;
+    for (; i > 0; --i) t += t->span;
+    return Expr(t, texts_);
+}
 
 }  // namespace korvel_sheet

@@ -9,6 +9,9 @@
 // tighter than ^, so -2^2 is 4. A reference or range may name its sheet:
 // Data!A1:A100, 'My data'!B2.
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,33 +41,138 @@ enum class Operator {
 // The operator as written ("<=").
 const char* operator_text(Operator op);
 
-struct Expr {
-    enum class Kind {
+class Formula;
+
+// One node of a parsed formula, as the formula keeps it: 24 bytes, the nodes
+// of a formula in one array, each followed by the nodes under it. A workbook
+// holds a formula per formula cell, so the node is what a formula costs.
+struct Term {
+    unsigned char kind = 0;   // an Expr::Kind
+    unsigned char op = 0;     // the Operator that joins an operand to the one before it in its chain
+    unsigned char small = 0;  // the truth value, or the ErrorCode
+    std::uint32_t span = 1;   // this node and all under it, in nodes
+    union {
+        double number;  // a number, or the count of per-cent signs
+        struct {
+            std::uint32_t offset, length;  // into the formula's texts
+        } text;
+        struct {
+            std::int32_t first_row, last_row;
+            std::uint16_t first_column, last_column;
+            std::int32_t sheet;
+        } range;
+    };
+    Term() : number(0) {}
+};
+static_assert(sizeof(Term) == 24);
+
+// A view of one node of a parsed formula and what lies under it. It is as
+// good as the Formula it was taken from.
+class Expr {
+public:
+    enum class Kind : unsigned char {
         omitted,  // an empty argument, as in F(A1,,B2)
         number,
         text,
         boolean,
-        error,      // an error constant, #N/A: `error`
-        reference,  // one cell: `range.first`
-        range,      // `range`
-        call,       // `name` applied to `args`
-        name,       // a name that is neither a reference nor TRUE / FALSE
-        chain,      // args[0] ops[0] args[1] ops[1] ..., operators of one precedence, left to right
-        negate,     // -args[0]
-        percent,    // args[0] followed by `number` per-cent signs
+        error,      // an error constant, #N/A
+        reference,  // one cell: range().first
+        range,      // range()
+        call,       // text() applied to args()
+        name,       // a name that is neither a reference nor TRUE / FALSE: text()
+        chain,      // args()[0] args()[1].joined_by() args()[1] ..., operators of one precedence, left to right
+        negate,     // -args()[0]
+        percent,    // args()[0] followed by percents() per-cent signs
     };
-    Kind kind = Kind::omitted;
-    double number = 0;
-    bool boolean = false;
-    ErrorCode error = ErrorCode::value;
-    std::string text;  // the text constant, or the function or unknown name as written
-    CellRange range;
+
+    // The operands, arguments or operand under a node, in order.
+    class Args {
+    public:
+        class iterator {
+        public:
+            Expr operator*() const { return Expr(t_, texts_); }
+            iterator& operator++() {
+                t_ += t_->span;
+                return *this;
+            }
+            bool operator!=(const iterator& o) const { return t_ != o.t_; }
+            bool operator==(const iterator& o) const { return t_ == o.t_; }
+
+        private:
+            friend class Args;
+            iterator(const Term* t, const char* texts) : t_(t), texts_(texts) {}
+            const Term* t_;
+            const char* texts_;
+        };
+        iterator begin() const { return {begin_, texts_}; }
+        iterator end() const { return {end_, texts_}; }
+        bool empty() const { return begin_ == end_; }
+        size_t size() const;
+        // The i-th; a walk over those before it.
+        Expr operator[](size_t i) const;
+
+    private:
+        friend class Expr;
+        Args(const Term* b, const Term* e, const char* texts) : begin_(b), end_(e), texts_(texts) {}
+        const Term* begin_;
+        const Term* end_;
+        const char* texts_;
+    };
+
+    Kind kind() const { return Kind(t_->kind); }
+    double number() const { return t_->number; }
+    bool boolean() const { return t_->small != 0; }
+    ErrorCode error() const { return ErrorCode(t_->small); }
+    int percents() const { return int(t_->number); }
+    // The text constant, or the function or unknown name as written.
+    std::string_view text() const { return {texts_ + t_->text.offset, t_->text.length}; }
+    CellRange range() const {
+        const auto& r = t_->range;
+        return {{r.first_row, r.first_column, r.sheet}, {r.last_row, r.last_column, r.sheet}};
+    }
     // The sheet a reference or range names, as written (quotes removed);
     // empty for the formula's own sheet. The workbook resolves it into
-    // `range`'s sheet index.
-    std::string sheet;
-    std::vector<Expr> args;
-    std::vector<Operator> ops;  // a chain's operators, one fewer than its operands
+    // range()'s sheet index.
+    std::string_view sheet() const;
+    // The operator before this operand in its chain.
+    Operator joined_by() const { return Operator(t_->op); }
+    Args args() const;
+
+private:
+    friend class Formula;
+    Expr(const Term* t, const char* texts) : t_(t), texts_(texts) {}
+    const Term* t_;
+    const char* texts_;
+};
+
+// A parsed formula: its nodes, then its texts, in one block.
+class Formula {
+public:
+    Formula() = default;
+    // Takes nodes laid out as Term describes, root first, and their texts.
+    Formula(const std::vector<Term>& terms, const std::string& texts);
+    explicit operator bool() const { return terms_ != nullptr; }
+    Expr root() const { return Expr(terms_.get(), texts()); }
+
+    // Points every reference and range at a sheet: pick gets the sheet name
+    // it was written with (empty for none) and returns the sheet's index, or
+    // nothing, which stops the walk and makes this return false.
+    template <class Pick>
+    bool point_sheets(Pick&& pick) {
+        Term* t = terms_.get();
+        for (std::uint32_t i = 0; i < t[0].span; ++i) {
+            if (t[i].kind != std::uint8_t(Expr::Kind::reference) && t[i].kind != std::uint8_t(Expr::Kind::range))
+                continue;
+            const std::optional<int> sheet = pick(Expr(t + i, texts()).sheet());
+            if (!sheet) return false;
+            t[i].range.sheet = *sheet;
+        }
+        return true;
+    }
+
+private:
+    const char* texts() const { return reinterpret_cast<const char*>(terms_.get() + terms_[0].span); }
+    std::unique_ptr<Term[]> terms_;
 };
 
 struct FormulaSyntaxError : std::runtime_error {
@@ -76,21 +184,7 @@ struct FormulaSyntaxError : std::runtime_error {
 inline constexpr int max_nesting = 64;
 
 // Parses a formula field (it starts with "="). Throws FormulaSyntaxError.
-Expr parse_formula(std::string_view formula);
-
-// Calls on_range with the range of every reference and range in the tree.
-template <class OnRange>
-void for_each_range(const Expr& e, OnRange&& on_range) {
-    if (e.kind == Expr::Kind::reference || e.kind == Expr::Kind::range) on_range(e.range);
-    for (const Expr& a : e.args) for_each_range(a, on_range);
-}
-
-// Calls on_reference with every reference and range node, to change it.
-template <class OnReference>
-void for_each_reference(Expr& e, OnReference&& on_reference) {
-    if (e.kind == Expr::Kind::reference || e.kind == Expr::Kind::range) on_reference(e);
-    for (Expr& a : e.args) for_each_reference(a, on_reference);
-}
+Formula parse_formula(std::string_view formula);
 
 }  // namespace korvel_sheet
 

@@ -72,8 +72,8 @@ bool abbreviates(const std::string& word, const std::string& name, size_t least)
 std::optional<std::string> top_call(const Workbook& book, const CellAddress& at, const SheetFunctions& functions) {
     if (!holds_formula(book, at)) return std::nullopt;
     const Cell* c = book.cell(at);
-    if (!c->formula || c->formula->kind != Expr::Kind::call) return std::nullopt;
-    return functions.find(c->formula->text);
+    if (!c->formula || c->formula.root().kind() != Expr::Kind::call) return std::nullopt;
+    return functions.find(std::string(c->formula.root().text()));
 }
 
 // The text of a plot command cell as far as it can be known before it is
@@ -81,7 +81,7 @@ std::optional<std::string> top_call(const Workbook& book, const CellAddress& at,
 std::string command_text(const Workbook& book, const CellAddress& at) {
     const Cell* c = book.cell(at);
     std::string text = c->source;
-    for (const CellRange& r : read_ranges(*c->formula))
+    for (const CellRange& r : read_ranges(c->formula.root()))
         if (r.first == r.last) text += "\n" + display_text(book.value(r.first));
     return text;
 }

@@ -216,12 +216,12 @@ Workbook::Workbook(const SourceBook& book) {
 
 void Workbook::add_formula(Cell& cell, const CellAddress& at) {
     try {
-        Expr formula = parse_formula(cell.source);
+        Formula formula = parse_formula(cell.source);
         if (!resolve_sheets(formula, at, cell.source)) {
             cell.value = CellValue::make_error(ErrorCode::ref);
             return;
         }
-        cell.formula = std::make_unique<const Expr>(std::move(formula));
+        cell.formula = std::move(formula);
         formula_cells_.push_back(at);
     } catch (const FormulaSyntaxError& e) {
         syntax_errors_.push_back({at, std::string("syntax error in ") + cell.source + ": " + e.what()});
@@ -229,39 +229,27 @@ void Workbook::add_formula(Cell& cell, const CellAddress& at) {
     }
 }
 
-bool Workbook::resolve_sheets(Expr& formula, const CellAddress& at, const std::string& source) {
-    bool resolved = true;
-    for_each_reference(formula, [&](Expr& e) {
-        int sheet = at.sheet;
-        if (!e.sheet.empty()) {
-            auto found = find_sheet(e.sheet);
-            if (!found) {
-                if (resolved) syntax_errors_.push_back({at, "no sheet named " + e.sheet + " in " + source});
-                resolved = false;
-                return;
-            }
-            sheet = *found;
-        }
-        e.range.first.sheet = e.range.last.sheet = sheet;
+bool Workbook::resolve_sheets(Formula& formula, const CellAddress& at, const std::string& source) {
+    return formula.point_sheets([&](std::string_view written) -> std::optional<int> {
+        if (written.empty()) return at.sheet;
+        auto found = find_sheet(written);
+        if (!found) syntax_errors_.push_back({at, "no sheet named " + std::string(written) + " in " + source});
+        return found;
     });
-    return resolved;
 }
 
-Expr Workbook::formula_for(const std::string& source, const CellAddress& at) const {
-    Expr formula;
+Formula Workbook::formula_for(const std::string& source, const CellAddress& at) const {
+    Formula formula;
     try {
         formula = parse_formula(source);
     } catch (const FormulaSyntaxError& e) {
         throw std::invalid_argument("syntax error in " + source + ": " + e.what());
     }
-    for_each_reference(formula, [&](Expr& e) {
-        int sheet = at.sheet;
-        if (!e.sheet.empty()) {
-            auto found = find_sheet(e.sheet);
-            if (!found) throw std::invalid_argument("no sheet named " + e.sheet + " in " + source);
-            sheet = *found;
-        }
-        e.range.first.sheet = e.range.last.sheet = sheet;
+    formula.point_sheets([&](std::string_view written) -> std::optional<int> {
+        if (written.empty()) return at.sheet;
+        auto found = find_sheet(written);
+        if (!found) throw std::invalid_argument("no sheet named " + std::string(written) + " in " + source);
+        return found;
     });
     return formula;
 }
@@ -274,7 +262,7 @@ void Workbook::edit(const CellAddress& at, const std::string& source) {
     edited.source = source;
     if (!source.empty() && source[0] == '=') {
         edited.is_formula = true;
-        edited.formula = std::make_unique<const Expr>(formula_for(source, at));
+        edited.formula = formula_for(source, at);
     } else if (!source.empty()) {
         edited.value = read_value_field(source, decimal_comma_);
     }

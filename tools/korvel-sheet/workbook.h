@@ -36,9 +36,9 @@ std::string format_diagnostic(const Diagnostic& d);
 // A grid keeps its value cells in a compact form instead (see Workbook::Slot);
 // asking cell() for one turns it into a Cell for as long as the workbook lives.
 struct Cell {
-    std::string source;                   // the field as read; a value cell's text as shown
-    CellValue value;                      // the constant, or the formula's latest result
-    std::unique_ptr<const Expr> formula;  // set for a formula cell that parsed
+    std::string source;  // the field as read; a value cell's text as shown
+    CellValue value;     // the constant, or the formula's latest result
+    Formula formula;     // set for a formula cell that parsed
     bool is_formula = false;
 };
 
@@ -101,7 +101,7 @@ public:
     // at `at`, its references pointed at their sheets. Throws
     // std::invalid_argument saying why when it does not parse or names a
     // sheet the workbook lacks; Excel would not take it.
-    Expr formula_for(const std::string& source, const CellAddress& at) const;
+    Formula formula_for(const std::string& source, const CellAddress& at) const;
     // Puts a new field into a cell, as a user types it: a formula when it
     // begins with "=", else a value read as the workbook's own fields are
     // (empty: the cell is cleared). The grid grows to hold the cell. A
@@ -183,7 +183,7 @@ private:
     void add_formula(Cell& cell, const CellAddress& at);
     // Points the formula's references at their sheets; false when one names
     // no sheet of the workbook (reported).
-    bool resolve_sheets(Expr& formula, const CellAddress& at, const std::string& source);
+    bool resolve_sheets(Formula& formula, const CellAddress& at, const std::string& source);
 
     // Mutable: handing out a cell turns its slot into a whole one.
     mutable std::vector<Sheet> sheets_;
