@@ -237,6 +237,7 @@ CalcOrder calc_order_of(const Workbook& book, const DependencyGraph& g, const st
     for (Node v = 0; v < n; ++v)
         if (alive[v] && waiting_on[v] == 0) make_ready(v);
     CalcOrder result;
+    result.order.reserve(size_t(std::count(included.begin(), included.end(), true)));
     std::vector<bool> done(n, false);
     const auto finish = [&](Node v) {
         done[v] = true;

@@ -9,7 +9,7 @@ namespace korvel_sheet {
 
 namespace {
 
-const Formula* formula_of(const Workbook& book, const CellAddress& at) {
+const FormulaView* formula_of(const Workbook& book, const CellAddress& at) {
     const Cell* cell = book.cell(at);
     if (cell == nullptr || !cell->formula) return nullptr;
     return &cell->formula;
@@ -93,7 +93,7 @@ std::optional<CellAddress> failed_input(const Workbook& book, const Expr& e, boo
 
 std::optional<std::string> failure_cause(const Workbook& book, const CellAddress& at,
                                          bool (*failed)(const CellValue&)) {
-    const Formula* f = formula_of(book, at);
+    const FormulaView* f = formula_of(book, at);
     if (f == nullptr) return std::nullopt;
     if (auto up = failed_input(book, f->root(), false, failed); up && !(*up == at))
         return "fails because " + book.cell_label(*up) + " fails";

@@ -393,7 +393,8 @@ private:
 Formula parse_formula(std::string_view formula) { return FormulaParser(formula).parse(); }
 
 Formula::Formula(const std::vector<Term>& terms, const std::string& texts)
-    : terms_(std::make_unique<Term[]>(terms.size() + (texts.size() + sizeof(Term) - 1) / sizeof(Term))) {
+    : terms_(std::make_unique<Term[]>(terms.size() + (texts.size() + sizeof(Term) - 1) / sizeof(Term))),
+      size_(terms.size() + (texts.size() + sizeof(Term) - 1) / sizeof(Term)) {
     std::copy(terms.begin(), terms.end(), terms_.get());
     std::memcpy(terms_.get() + terms.size(), texts.data(), texts.size());
 }

@@ -67,7 +67,7 @@ struct Term {
 static_assert(sizeof(Term) == 24);
 
 // A view of one node of a parsed formula and what lies under it. It is as
-// good as the Formula it was taken from.
+// good as the block it was taken from.
 class Expr {
 public:
     enum class Kind : unsigned char {
@@ -140,9 +140,23 @@ public:
 
 private:
     friend class Formula;
+    friend class FormulaView;
     Expr(const Term* t, const char* texts) : t_(t), texts_(texts) {}
     const Term* t_;
     const char* texts_;
+};
+
+// Where a parsed formula's block lies, kept by whoever owns the block: a
+// workbook keeps the blocks of all its formulas side by side.
+class FormulaView {
+public:
+    FormulaView() = default;
+    explicit FormulaView(const Term* terms) : terms_(terms) {}
+    explicit operator bool() const { return terms_ != nullptr; }
+    Expr root() const { return Expr(terms_, reinterpret_cast<const char*>(terms_ + terms_[0].span)); }
+
+private:
+    const Term* terms_ = nullptr;
 };
 
 // A parsed formula: its nodes, then its texts, in one block.
@@ -152,7 +166,11 @@ public:
     // Takes nodes laid out as Term describes, root first, and their texts.
     Formula(const std::vector<Term>& terms, const std::string& texts);
     explicit operator bool() const { return terms_ != nullptr; }
-    Expr root() const { return Expr(terms_.get(), texts()); }
+    Expr root() const { return view().root(); }
+    FormulaView view() const { return FormulaView(terms_.get()); }
+    // The block, nodes and texts, in Terms.
+    const Term* block() const { return terms_.get(); }
+    size_t block_size() const { return size_; }
 
     // Points every reference and range at a sheet: pick gets the sheet name
     // it was written with (empty for none) and returns the sheet's index, or
@@ -173,6 +191,7 @@ public:
 private:
     const char* texts() const { return reinterpret_cast<const char*>(terms_.get() + terms_[0].span); }
     std::unique_ptr<Term[]> terms_;
+    size_t size_ = 0;
 };
 
 struct FormulaSyntaxError : std::runtime_error {

@@ -140,6 +140,8 @@ Workbook Workbook::from_csv(std::string_view text, char delimiter, bool decimal_
     book.sheets_.resize(1);
     book.sheets_[0].name = std::move(sheet_name);
     read_csv_records(text, delimiter, [&](CsvRow& record) { book.add_csv_record(record); });
+    // The list grew by doubling; it lives as long as the book.
+    book.formula_cells_.shrink_to_fit();
     return book;
 }
 
@@ -221,12 +223,26 @@ void Workbook::add_formula(Cell& cell, const CellAddress& at) {
             cell.value = CellValue::make_error(ErrorCode::ref);
             return;
         }
-        cell.formula = std::move(formula);
+        cell.formula = keep_formula(formula);
         formula_cells_.push_back(at);
     } catch (const FormulaSyntaxError& e) {
         syntax_errors_.push_back({at, std::string("syntax error in ") + cell.source + ": " + e.what()});
         cell.value = CellValue::make_error(ErrorCode::name);
     }
+}
+
+FormulaView Workbook::keep_formula(const Formula& formula) {
+    constexpr size_t chunk_terms = 4096;
+    const size_t n = formula.block_size();
+    if (formula_chunk_room_ - formula_chunk_used_ < n) {
+        formula_chunk_room_ = std::max(n, chunk_terms);
+        formula_chunks_.push_back(std::make_unique<Term[]>(formula_chunk_room_));
+        formula_chunk_used_ = 0;
+    }
+    Term* kept = formula_chunks_.back().get() + formula_chunk_used_;
+    std::copy(formula.block(), formula.block() + n, kept);
+    formula_chunk_used_ += n;
+    return FormulaView(kept);
 }
 
 bool Workbook::resolve_sheets(Formula& formula, const CellAddress& at, const std::string& source) {
@@ -262,7 +278,7 @@ void Workbook::edit(const CellAddress& at, const std::string& source) {
     edited.source = source;
     if (!source.empty() && source[0] == '=') {
         edited.is_formula = true;
-        edited.formula = formula_for(source, at);
+        edited.formula = keep_formula(formula_for(source, at));
     } else if (!source.empty()) {
         edited.value = read_value_field(source, decimal_comma_);
     }

@@ -36,9 +36,9 @@ std::string format_diagnostic(const Diagnostic& d);
 // A grid keeps its value cells in a compact form instead (see Workbook::Slot);
 // asking cell() for one turns it into a Cell for as long as the workbook lives.
 struct Cell {
-    std::string source;  // the field as read; a value cell's text as shown
-    CellValue value;     // the constant, or the formula's latest result
-    Formula formula;     // set for a formula cell that parsed
+    std::string source;   // the field as read; a value cell's text as shown
+    CellValue value;      // the constant, or the formula's latest result
+    FormulaView formula;  // set for a formula cell that parsed; the workbook keeps it
     bool is_formula = false;
 };
 
@@ -181,6 +181,8 @@ private:
     void keep_text(Slot& s, std::string_view text);
     // Parses a formula cell's source, or reports it.
     void add_formula(Cell& cell, const CellAddress& at);
+    // Copies a formula's block into the formula store.
+    FormulaView keep_formula(const Formula& formula);
     // Points the formula's references at their sheets; false when one names
     // no sheet of the workbook (reported).
     bool resolve_sheets(Formula& formula, const CellAddress& at, const std::string& source);
@@ -189,7 +191,12 @@ private:
     mutable std::vector<Sheet> sheets_;
     mutable Blocks<Cell, 256> whole_;
     std::vector<std::string> texts_;  // the text store, in chunks that never grow past their room
-    bool decimal_comma_ = false;      // how the value fields were read
+    // The formula store: the blocks of the formulas, side by side in chunks
+    // that never move, without an allocation of its own for each. A formula
+    // replaced by an edit keeps its room until the workbook goes.
+    std::vector<std::unique_ptr<Term[]>> formula_chunks_;
+    size_t formula_chunk_used_ = 0, formula_chunk_room_ = 0;
+    bool decimal_comma_ = false;  // how the value fields were read
     std::vector<CellAddress> formula_cells_;
     std::vector<Diagnostic> syntax_errors_;
 };
