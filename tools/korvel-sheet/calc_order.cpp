@@ -179,7 +179,7 @@ DependencyGraph::DependencyGraph(const Workbook& book) {
     reads_start_.reserve(cells.size() * 2 + 1);
     for (const CellAddress& at : cells) {
         reads_start_.push_back(Node(reads_.size()));
-        for (const CellRange& r : read_ranges(book.cell(at)->formula.root())) {
+        for (const CellRange& r : read_ranges(book.formula(at).root())) {
             auto c = std::lower_bound(
                 columns.begin(), columns.end(), r.first,
                 [](const Column& col, const CellAddress& a) { return column_before(col, a.sheet, a.column); });

@@ -82,7 +82,7 @@ std::vector<Diagnostic> Evaluator::check() const {
                                          std::to_string(max_range_cells) + " (the cell shows #VALUE!)"});
             for (const Expr a : e.args()) visit(a);
         };
-        visit(book_.cell(at)->formula.root());
+        visit(book_.formula(at).root());
     }
     return found;
 }
@@ -93,11 +93,10 @@ void Evaluator::calculate(const std::vector<CellAddress>& order) {
         earlier_notes_.emplace(n.cell, int(n.note.level), n.note.text);
     }
     for (const CellAddress& at : order) {
-        Cell* cell = book_.cell(at);
-        CellValue v = value_of(cell->formula.root(), at);
+        CellValue v = value_of(book_.formula(at).root(), at);
         // A formula that names an empty cell shows 0, as in Excel.
         if (v.kind == CellValue::Kind::empty) v = CellValue::make_number(0);
-        cell->value = std::move(v);
+        book_.set_value(at, std::move(v));
     }
     if (functions_.settle)
         for (const CellNote& n : functions_.settle()) add_note(n);

@@ -9,12 +9,6 @@ namespace korvel_sheet {
 
 namespace {
 
-const FormulaView* formula_of(const Workbook& book, const CellAddress& at) {
-    const Cell* cell = book.cell(at);
-    if (cell == nullptr || !cell->formula) return nullptr;
-    return &cell->formula;
-}
-
 long cells_in(const CellRange& r) { return long(r.rows()) * long(r.columns()); }
 
 // The first cell of a range (row by row) for which `stop` holds.
@@ -75,10 +69,7 @@ std::optional<std::string> plotvec_cause(const Workbook& book, const Expr& call)
 // then the formula cells of its ranges.
 std::optional<CellAddress> failed_input(const Workbook& book, const Expr& e, bool ranges,
                                         bool (*failed)(const CellValue&)) {
-    auto failed_formula = [&](const CellAddress& a) {
-        const Cell* c = book.cell(a);
-        return c != nullptr && c->is_formula && failed(c->value);
-    };
+    auto failed_formula = [&](const CellAddress& a) { return book.is_formula(a) && failed(book.value(a)); };
     if (e.kind() == Expr::Kind::reference || (e.kind() == Expr::Kind::range && cells_in(e.range()) == 1)) {
         if (failed_formula(e.range().first)) return e.range().first;
     } else if (e.kind() == Expr::Kind::range && ranges) {
@@ -93,12 +84,12 @@ std::optional<CellAddress> failed_input(const Workbook& book, const Expr& e, boo
 
 std::optional<std::string> failure_cause(const Workbook& book, const CellAddress& at,
                                          bool (*failed)(const CellValue&)) {
-    const FormulaView* f = formula_of(book, at);
-    if (f == nullptr) return std::nullopt;
-    if (auto up = failed_input(book, f->root(), false, failed); up && !(*up == at))
+    const FormulaView f = book.formula(at);
+    if (!f) return std::nullopt;
+    if (auto up = failed_input(book, f.root(), false, failed); up && !(*up == at))
         return "fails because " + book.cell_label(*up) + " fails";
-    if (auto why = plotvec_cause(book, f->root())) return why;
-    if (auto up = failed_input(book, f->root(), true, failed); up && !(*up == at))
+    if (auto why = plotvec_cause(book, f.root())) return why;
+    if (auto up = failed_input(book, f.root(), true, failed); up && !(*up == at))
         return "fails because " + book.cell_label(*up) + " fails";
     return std::nullopt;
 }
@@ -108,9 +99,8 @@ std::string agreeing_with_grid(const Workbook& book, const Diagnostic& d) {
     const std::string& m = d.message;
     if (m.size() < name_shown.size() || m.compare(m.size() - name_shown.size(), name_shown.size(), name_shown) != 0)
         return m;
-    const Cell* cell = book.cell(d.cell);
-    if (cell == nullptr) return m;
-    const std::string shown = display_text(cell->value);
+    if (book.cell(d.cell) == nullptr) return m;
+    const std::string shown = display_text(book.value(d.cell));
     if (shown == "#NAME?") return m;
     return m.substr(0, m.size() - name_shown.size()) + " (it gives #NAME?, and the cell shows " + shown + ")";
 }

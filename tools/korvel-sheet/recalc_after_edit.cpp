@@ -72,8 +72,7 @@ CalcOrder recalc_order(const Workbook& book, const std::vector<CellAddress>& edi
     std::vector<bool> included(cells.size(), false);
     for (size_t i = 0; i < cells.size(); ++i) {
         bool reached = std::binary_search(sorted.begin(), sorted.end(), cells[i]);
-        for (const CellRange& r : read_ranges(book.cell(cells[i])->formula.root()))
-            reached = reached || holds_any(r, sorted);
+        for (const CellRange& r : read_ranges(book.formula(cells[i]).root())) reached = reached || holds_any(r, sorted);
         included[i] = reached;
     }
     // Then whatever reads a cell calculated, once each.

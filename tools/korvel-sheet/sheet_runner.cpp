@@ -276,7 +276,7 @@ int run_workbook(const RunOptions& options, const AddinLoader& load, const std::
     // Every other cell that shows a failure, with its cause, or else what it
     // shows; a cell already named above is not named twice.
     for (const CellAddress& at : book.formula_cells()) {
-        const CellValue& v = book.cell(at)->value;
+        const CellValue v = book.value(at);
         if (!cell_failed(v)) continue;
         failed = true;
         if (std::find(named.begin(), named.end(), at) == named.end())

@@ -35,7 +35,7 @@ bool is_empty(const Workbook& book, const CellAddress& at) {
 bool same_content(const Workbook& before, const Workbook& after, const CellAddress& at) {
     const bool formula = holds_formula(before, at);
     if (formula != holds_formula(after, at)) return false;
-    if (formula) return before.cell(at)->source == after.cell(at)->source;
+    if (formula) return before.source(at) == after.source(at);
     return before.value(at) == after.value(at);
 }
 
@@ -71,17 +71,16 @@ bool abbreviates(const std::string& word, const std::string& name, size_t least)
 // The registered name of the function a cell's formula calls at its top, if any.
 std::optional<std::string> top_call(const Workbook& book, const CellAddress& at, const SheetFunctions& functions) {
     if (!holds_formula(book, at)) return std::nullopt;
-    const Cell* c = book.cell(at);
-    if (!c->formula || c->formula.root().kind() != Expr::Kind::call) return std::nullopt;
-    return functions.find(std::string(c->formula.root().text()));
+    const FormulaView f = book.formula(at);
+    if (!f || f.root().kind() != Expr::Kind::call) return std::nullopt;
+    return functions.find(std::string(f.root().text()));
 }
 
 // The text of a plot command cell as far as it can be known before it is
 // calculated: its formula and the cells that formula names one by one.
 std::string command_text(const Workbook& book, const CellAddress& at) {
-    const Cell* c = book.cell(at);
-    std::string text = c->source;
-    for (const CellRange& r : read_ranges(c->formula.root()))
+    std::string text = book.source(at);
+    for (const CellRange& r : read_ranges(book.formula(at).root()))
         if (r.first == r.last) text += "\n" + display_text(book.value(r.first));
     return text;
 }
@@ -175,7 +174,7 @@ std::optional<Workbook> Watch::read(std::vector<std::string>& said) {
 }
 
 void Watch::remove_plot(const CellAddress& at, const std::string& why, std::vector<std::string>& items) {
-    const CellValue& shown = book_->cell(at)->value;
+    const CellValue shown = book_->value(at);
     if (shown.kind != CellValue::Kind::text || cell_failed(shown)) return;
     ArgValue handle;
     handle.kind = ArgValue::Kind::scalar;
@@ -217,7 +216,7 @@ CalcOrder Watch::take(Workbook next, std::vector<std::string>& items) {
     // What is not recalculated keeps the value it has.
     std::set<CellAddress> changed_set(changed.begin(), changed.end());
     for (const CellAddress& at : next.formula_cells())
-        if (!changed_set.count(at)) next.cell(at)->value = book_->cell(at)->value;
+        if (!changed_set.count(at)) next.set_value(at, book_->value(at));
     *book_ = std::move(next);
 
     items.push_back(cells_text(changed.size()) + " changed" +
@@ -250,7 +249,7 @@ bool Watch::report(const Evaluator& evaluator, std::vector<std::string>& items) 
         failed = failed || n.note.level == CallNote::Level::error;
     }
     for (const CellAddress& at : book.formula_cells()) {
-        const CellValue& v = book.cell(at)->value;
+        const CellValue v = book.value(at);
         if (!cell_failed(v)) continue;
         failed = true;
         if (std::find(named.begin(), named.end(), at) == named.end())

@@ -1,6 +1,7 @@
 #include "tools/korvel-sheet/workbook.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "tools/korvel-sheet/book_error.h"
@@ -117,6 +118,12 @@ void Workbook::load_value(const Slot& s, CellValue& into) const {
             into.kind = CellValue::Kind::text;
             into.text.assign(kept_text(s));
             break;
+        case Slot::Kind::formula:
+            into.kind = static_cast<CellValue::Kind>(s.shown);
+            into.number = s.number;
+            into.boolean = s.small != 0;
+            into.error = static_cast<ErrorCode>(s.small);
+            break;
         case Slot::Kind::whole: into = whole_[s.chunk].value; break;
     }
 }
@@ -156,12 +163,15 @@ void Workbook::add_csv_record(CsvRow& record) {
             continue;
         }
         Cell cell;
-        cell.source = std::move(field);
         cell.is_formula = true;
-        if (r >= size_t(max_rows) || c >= size_t(max_columns))
+        if (r >= size_t(max_rows) || c >= size_t(max_columns)) {
             syntax_errors_.push_back({{int(r), int(c)}, "the formula lies outside the sheet"});
-        else
-            add_formula(cell, {int(r), int(c)});
+        } else if (std::optional<Formula> f = parse_cell_formula(field, {int(r), int(c)}, cell.value)) {
+            append_formula(sheet, *f, field);
+            formula_cells_.push_back({int(r), int(c)});
+            continue;
+        }
+        cell.source = std::move(field);
         append_whole(sheet, std::move(cell));
     }
 }
@@ -216,33 +226,70 @@ Workbook::Workbook(const SourceBook& book) {
     }
 }
 
-void Workbook::add_formula(Cell& cell, const CellAddress& at) {
+std::optional<Formula> Workbook::parse_cell_formula(const std::string& source, const CellAddress& at,
+                                                    CellValue& shown) {
     try {
-        Formula formula = parse_formula(cell.source);
-        if (!resolve_sheets(formula, at, cell.source)) {
-            cell.value = CellValue::make_error(ErrorCode::ref);
-            return;
+        Formula formula = parse_formula(source);
+        if (!resolve_sheets(formula, at, source)) {
+            shown = CellValue::make_error(ErrorCode::ref);
+            return std::nullopt;
         }
-        cell.formula = keep_formula(formula);
-        formula_cells_.push_back(at);
+        return formula;
     } catch (const FormulaSyntaxError& e) {
-        syntax_errors_.push_back({at, std::string("syntax error in ") + cell.source + ": " + e.what()});
-        cell.value = CellValue::make_error(ErrorCode::name);
+        syntax_errors_.push_back({at, std::string("syntax error in ") + source + ": " + e.what()});
+        shown = CellValue::make_error(ErrorCode::name);
+        return std::nullopt;
     }
 }
 
-FormulaView Workbook::keep_formula(const Formula& formula) {
+void Workbook::add_formula(Cell& cell, const CellAddress& at) {
+    if (std::optional<Formula> f = parse_cell_formula(cell.source, at, cell.value)) {
+        Slot where;
+        keep_formula(*f, {}, where);
+        cell.formula = formula_of(where);
+        formula_cells_.push_back(at);
+    }
+}
+
+void Workbook::append_formula(Sheet& sheet, const Formula& formula, std::string_view source) {
+    Slot s;
+    s.kind = Slot::Kind::formula;
+    s.shown = static_cast<unsigned char>(CellValue::Kind::empty);
+    keep_formula(formula, source, s);
+    sheet.slots.push_back(s);
+    ++sheet.row_start.back();
+}
+
+namespace {
+
+size_t terms_for(size_t bytes) { return (bytes + sizeof(Term) - 1) / sizeof(Term); }
+
+}  // namespace
+
+// A formula's source, where it has one, goes just before its nodes, so that
+// the slot finds both through one place and the source's length.
+void Workbook::keep_formula(const Formula& formula, std::string_view source, Slot& where) {
     constexpr size_t chunk_terms = 4096;
-    const size_t n = formula.block_size();
+    const size_t before = terms_for(source.size()), n = before + formula.block_size();
     if (formula_chunk_room_ - formula_chunk_used_ < n) {
         formula_chunk_room_ = std::max(n, chunk_terms);
         formula_chunks_.push_back(std::make_unique<Term[]>(formula_chunk_room_));
         formula_chunk_used_ = 0;
     }
     Term* kept = formula_chunks_.back().get() + formula_chunk_used_;
-    std::copy(formula.block(), formula.block() + n, kept);
+    std::memcpy(static_cast<void*>(kept), source.data(), source.size());
+    std::copy(formula.block(), formula.block() + formula.block_size(), kept + before);
+    where.chunk = std::uint32_t(formula_chunks_.size() - 1);
+    where.offset = std::uint32_t(formula_chunk_used_ + before);
+    where.length = std::uint32_t(source.size());
     formula_chunk_used_ += n;
-    return FormulaView(kept);
+}
+
+FormulaView Workbook::formula_of(const Slot& s) const { return FormulaView(formula_chunks_[s.chunk].get() + s.offset); }
+
+std::string_view Workbook::formula_source(const Slot& s) const {
+    const Term* terms = formula_chunks_[s.chunk].get() + s.offset;
+    return std::string_view(reinterpret_cast<const char*>(terms - terms_for(s.length)), s.length);
 }
 
 bool Workbook::resolve_sheets(Formula& formula, const CellAddress& at, const std::string& source) {
@@ -278,7 +325,9 @@ void Workbook::edit(const CellAddress& at, const std::string& source) {
     edited.source = source;
     if (!source.empty() && source[0] == '=') {
         edited.is_formula = true;
-        edited.formula = keep_formula(formula_for(source, at));
+        Slot where;
+        keep_formula(formula_for(source, at), {}, where);
+        edited.formula = formula_of(where);
     } else if (!source.empty()) {
         edited.value = read_value_field(source, decimal_comma_);
     }
@@ -327,7 +376,13 @@ const Cell* Workbook::cell(const CellAddress& a) const {
     if (s->kind != Slot::Kind::whole) {
         Cell whole;
         load_value(*s, whole.value);
-        whole.source = s->kept_text ? std::string(kept_text(*s)) : display_text(whole.value);
+        if (s->kind == Slot::Kind::formula) {
+            whole.source = std::string(formula_source(*s));
+            whole.formula = formula_of(*s);
+            whole.is_formula = true;
+        } else {
+            whole.source = s->kept_text ? std::string(kept_text(*s)) : display_text(whole.value);
+        }
         *s = Slot{};
         s->kind = Slot::Kind::whole;
         s->chunk = std::uint32_t(whole_.size());
@@ -342,6 +397,47 @@ CellValue Workbook::value(const CellAddress& a) const {
     CellValue v;
     if (const Slot* s = slot(a)) load_value(*s, v);
     return v;
+}
+
+FormulaView Workbook::formula(const CellAddress& a) const {
+    const Slot* s = slot(a);
+    if (s == nullptr) return {};
+    if (s->kind == Slot::Kind::formula) return formula_of(*s);
+    if (s->kind == Slot::Kind::whole) return whole_[s->chunk].formula;
+    return {};
+}
+
+bool Workbook::is_formula(const CellAddress& a) const {
+    const Slot* s = slot(a);
+    return s != nullptr &&
+           (s->kind == Slot::Kind::formula || (s->kind == Slot::Kind::whole && whole_[s->chunk].is_formula));
+}
+
+std::string Workbook::source(const CellAddress& a) const {
+    const Slot* s = slot(a);
+    if (s == nullptr) return {};
+    switch (s->kind) {
+        case Slot::Kind::formula: return std::string(formula_source(*s));
+        case Slot::Kind::whole: return whole_[s->chunk].source;
+        default: break;
+    }
+    if (s->kept_text) return std::string(kept_text(*s));
+    CellValue v;
+    load_value(*s, v);
+    return display_text(v);
+}
+
+void Workbook::set_value(const CellAddress& a, CellValue v) {
+    Slot* s = const_cast<Slot*>(slot(a));
+    if (s == nullptr) return;
+    // A text result is rare, and is kept in a whole cell.
+    if (s->kind == Slot::Kind::formula && v.kind != CellValue::Kind::text) {
+        s->shown = static_cast<unsigned char>(v.kind);
+        s->number = v.number;
+        s->small = v.kind == CellValue::Kind::boolean ? (v.boolean ? 1 : 0) : static_cast<unsigned char>(v.error);
+        return;
+    }
+    cell(a)->value = std::move(v);
 }
 
 CellValue Workbook::range_numbers(const CellRange& r, const std::function<void(const double*, size_t)>& take) const {
@@ -364,10 +460,12 @@ CellValue Workbook::range_numbers(const CellRange& r, const std::function<void(c
                 }
                 if (v.kind != CellValue::Kind::number) continue;
                 x = v.number;
-            } else if (s.kind == Slot::Kind::error) {
+            } else if (s.kind == Slot::Kind::error ||
+                       (s.kind == Slot::Kind::formula && s.shown == std::uint8_t(CellValue::Kind::error))) {
                 if (n > 0) take(run, n);
                 return CellValue::make_error(static_cast<ErrorCode>(s.small));
-            } else if (s.kind != Slot::Kind::number) {
+            } else if (s.kind != Slot::Kind::number &&
+                       !(s.kind == Slot::Kind::formula && s.shown == std::uint8_t(CellValue::Kind::number))) {
                 continue;
             }
             run[n++] = x;

@@ -85,6 +85,15 @@ public:
     Cell* cell(const CellAddress& a);
     // The value at an address; outside the grid a cell is empty.
     CellValue value(const CellAddress& a) const;
+    // The formula of a formula cell that parsed; none elsewhere.
+    FormulaView formula(const CellAddress& a) const;
+    // Whether the cell holds a formula, parsed or not.
+    bool is_formula(const CellAddress& a) const;
+    // The field as read, as Cell::source has it.
+    std::string source(const CellAddress& a) const;
+    // Sets the latest result of a formula cell. These three leave a formula
+    // cell in its compact form, where cell() would make it whole.
+    void set_value(const CellAddress& a, CellValue v);
     // Calls visit with the value of each cell of a range, row by row, until
     // it returns false; cells outside the grid are empty. A range read by
     // SUM is walked here, without a copy of each value; a value visited
@@ -123,13 +132,16 @@ private:
     // field's text, where it must be printed as read (a CSV's), in the text
     // store; a formula cell, or one that cell() handed out, as a whole Cell.
     struct Slot {
-        enum class Kind : unsigned char { empty, number, text, boolean, error, whole };
+        // A formula cell that parsed is a slot too, its latest result in
+        // place unless it is a text: its source and nodes lie in the formula store.
+        enum class Kind : unsigned char { empty, number, text, boolean, error, whole, formula };
         Kind kind = Kind::empty;
         unsigned char small = 0;   // the truth value, or the error code
         bool kept_text = false;    // the text is the field as read, or the text value
-        std::uint32_t length = 0;  // of the kept text
-        std::uint32_t chunk = 0;   // the kept text's chunk, or the whole cell's index
-        std::uint32_t offset = 0;  // where the kept text begins in its chunk
+        unsigned char shown = 0;   // a formula's: the CellValue::Kind of its result
+        std::uint32_t length = 0;  // of the kept text, or of the formula's source
+        std::uint32_t chunk = 0;   // the kept text's or the formula's chunk, or the whole cell's index
+        std::uint32_t offset = 0;  // where the kept text, or the formula's nodes, begin in the chunk
         double number = 0;
     };
     // Items in blocks of N: a store that grows without copying itself, whose
@@ -179,10 +191,18 @@ private:
     std::string_view kept_text(const Slot& s) const;
     // Keeps a text in the store and returns where.
     void keep_text(Slot& s, std::string_view text);
-    // Parses a formula cell's source, or reports it.
+    // Parses a formula cell's source, or reports why it cannot be
+    // calculated and sets what the cell shows instead.
+    std::optional<Formula> parse_cell_formula(const std::string& source, const CellAddress& at, CellValue& shown);
+    // Parses a whole formula cell's source, or reports it.
     void add_formula(Cell& cell, const CellAddress& at);
-    // Copies a formula's block into the formula store.
-    FormulaView keep_formula(const Formula& formula);
+    // Appends a formula cell that parsed to the last row of a sheet, as a slot.
+    void append_formula(Sheet& sheet, const Formula& formula, std::string_view source);
+    // Copies a formula's block, and its source when given, into the formula
+    // store; `where` gets the place and the source's length.
+    void keep_formula(const Formula& formula, std::string_view source, Slot& where);
+    FormulaView formula_of(const Slot& s) const;
+    std::string_view formula_source(const Slot& s) const;
     // Points the formula's references at their sheets; false when one names
     // no sheet of the workbook (reported).
     bool resolve_sheets(Formula& formula, const CellAddress& at, const std::string& source);
