@@ -72,13 +72,9 @@ public:
         skip_blanks();
         if (at_end()) fail(pos_, "the formula is empty");
         parse_level(comparison_level, 0);
-        if (terms_[0].kind == std::uint8_t(Expr::Kind::range)) {
-            const Term& r = terms_[0];
-            fail(1,
-                 "a range such as " +
-                     range_name({{r.range.first_row, r.range.first_column}, {r.range.last_row, r.range.last_column}}) +
-                     " is no value for one cell; give it to a function such as SUM");
-        }
+        if (terms_[0].kind == std::uint8_t(Expr::Kind::range))
+            fail(1, "a range such as " + range_name(Formula(terms_, texts_).root().range()) +
+                        " is no value for one cell; give it to a function such as SUM");
         skip_blanks();
         if (!at_end()) fail(pos_, describe_here() + " after the end of the formula");
         return Formula(terms_, texts_);
@@ -319,12 +315,15 @@ private:
             kind = Expr::Kind::range;
             range = make_range(*first, *second);
         }
-        Term& t = emit(kind);
-        t.range.first_row = range.first.row;
-        t.range.last_row = range.last.row;
-        t.range.first_column = std::uint16_t(range.first.column);
-        t.range.last_column = std::uint16_t(range.last.column);
-        t.range.sheet = 0;
+        const size_t node = terms_.size();
+        Term& rows = emit(kind);
+        rows.rows.first = range.first.row;
+        rows.rows.last = range.last.row;
+        Term& columns = emit(Expr::Kind::omitted);
+        columns.columns.first = std::uint16_t(range.first.column);
+        columns.columns.last = std::uint16_t(range.last.column);
+        columns.columns.sheet = 0;
+        close(node);
         return true;
     }
 
@@ -400,8 +399,8 @@ Formula::Formula(const std::vector<Term>& terms, const std::string& texts)
 }
 
 std::string_view Expr::sheet() const {
-    if ((kind() != Kind::reference && kind() != Kind::range) || t_->span < 2) return {};
-    return Expr(t_ + 1, texts_).text();
+    if ((kind() != Kind::reference && kind() != Kind::range) || t_->span < 3) return {};
+    return Expr(t_ + 2, texts_).text();
 }
 
 Expr::Args Expr::args() const {

@@ -43,9 +43,10 @@ const char* operator_text(Operator op);
 
 class Formula;
 
-// One node of a parsed formula, as the formula keeps it: 24 bytes, the nodes
+// One node of a parsed formula, as the formula keeps it: 16 bytes, the nodes
 // of a formula in one array, each followed by the nodes under it. A workbook
-// holds a formula per formula cell, so the node is what a formula costs.
+// holds a formula per formula cell, so the node is what a formula costs. A
+// reference or range takes two: the second holds its columns and sheet.
 struct Term {
     unsigned char kind = 0;   // an Expr::Kind
     unsigned char op = 0;     // the Operator that joins an operand to the one before it in its chain
@@ -57,14 +58,16 @@ struct Term {
             std::uint32_t offset, length;  // into the formula's texts
         } text;
         struct {
-            std::int32_t first_row, last_row;
-            std::uint16_t first_column, last_column;
+            std::int32_t first, last;
+        } rows;  // a reference's or range's first node
+        struct {
+            std::uint16_t first, last;
             std::int32_t sheet;
-        } range;
+        } columns;  // its second node
     };
     Term() : number(0) {}
 };
-static_assert(sizeof(Term) == 24);
+static_assert(sizeof(Term) == 16);
 
 // A view of one node of a parsed formula and what lies under it. It is as
 // good as the block it was taken from.
@@ -127,8 +130,9 @@ public:
     // The text constant, or the function or unknown name as written.
     std::string_view text() const { return {texts_ + t_->text.offset, t_->text.length}; }
     CellRange range() const {
-        const auto& r = t_->range;
-        return {{r.first_row, r.first_column, r.sheet}, {r.last_row, r.last_column, r.sheet}};
+        const auto& r = t_[0].rows;
+        const auto& c = t_[1].columns;
+        return {{r.first, c.first, c.sheet}, {r.last, c.last, c.sheet}};
     }
     // The sheet a reference or range names, as written (quotes removed);
     // empty for the formula's own sheet. The workbook resolves it into
@@ -183,7 +187,7 @@ public:
                 continue;
             const std::optional<int> sheet = pick(Expr(t + i, texts()).sheet());
             if (!sheet) return false;
-            t[i].range.sheet = *sheet;
+            t[i + 1].columns.sheet = *sheet;
         }
         return true;
     }
