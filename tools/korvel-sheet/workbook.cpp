@@ -452,7 +452,9 @@ CellValue Workbook::range_numbers(const CellRange& r, const std::function<void(c
         for (size_t i = begin; i < end; ++i) {
             const Slot& s = sheet.slots[i];
             double x = s.number;
-            if (s.kind == Slot::Kind::whole) {
+            if (s.kind == Slot::Kind::number) {
+                // The common case, apart.
+            } else if (s.kind == Slot::Kind::whole) {
                 const CellValue& v = whole_[s.chunk].value;
                 if (v.kind == CellValue::Kind::error) {
                     if (n > 0) take(run, n);
@@ -460,13 +462,13 @@ CellValue Workbook::range_numbers(const CellRange& r, const std::function<void(c
                 }
                 if (v.kind != CellValue::Kind::number) continue;
                 x = v.number;
-            } else if (s.kind == Slot::Kind::error ||
-                       (s.kind == Slot::Kind::formula && s.shown == std::uint8_t(CellValue::Kind::error))) {
-                if (n > 0) take(run, n);
-                return CellValue::make_error(static_cast<ErrorCode>(s.small));
-            } else if (s.kind != Slot::Kind::number &&
-                       !(s.kind == Slot::Kind::formula && s.shown == std::uint8_t(CellValue::Kind::number))) {
-                continue;
+            } else {
+                const bool formula = s.kind == Slot::Kind::formula;
+                if (s.kind == Slot::Kind::error || (formula && s.shown == std::uint8_t(CellValue::Kind::error))) {
+                    if (n > 0) take(run, n);
+                    return CellValue::make_error(static_cast<ErrorCode>(s.small));
+                }
+                if (!formula || s.shown != std::uint8_t(CellValue::Kind::number)) continue;
             }
             run[n++] = x;
             if (n == sizeof run / sizeof run[0]) {
