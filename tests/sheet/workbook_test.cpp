@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "tools/korvel-sheet/book_error.h"
@@ -122,6 +123,63 @@ TEST(Workbook, ReadRecordByRecordIsTheSameBook) {
                 EXPECT_EQ(streamed.value({row, column}), whole.value({row, column})) << text;
     }
     EXPECT_THROW(Workbook::from_csv("1,\"open\n", ',', false, "s"), CsvError);
+}
+
+// A formula cell that parsed lives in a slot, its source beside its nodes,
+// until cell() hands it out whole: each way must say the same of it.
+TEST(Workbook, KeepsFormulaCellsAlikeInTheirCompactAndWholeForms) {
+    const std::string long_formula = "=A1*100000+A1*2000000+A1*3000+A1*40000+A1*5000000+A1*600000+A1";
+    const std::vector<std::string> formulas = {"=A1", "=1+2", "=SUM(A1:A1)", long_formula, "=\"text of a formula\""};
+    struct Case {
+        CellValue result;
+        double sum;  // of A1:F1 as SUM reads it, the results set; NaN for the error it stops at
+    };
+    const Case cases[] = {
+        {CellValue::make_number(2.5), 5 + 5 * 2.5},
+        {CellValue::make_text("abc"), 5},
+        {CellValue::make_boolean(true), 5},
+        {CellValue::make_error(ErrorCode::div0), std::nan("")},
+        {CellValue{}, 5},
+    };
+    std::string csv = "5";
+    for (const std::string& f : formulas) {
+        csv += ",\"";
+        for (char ch : f) csv += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        csv += '"';
+    }
+    for (const Case& c : cases) {
+        Workbook book = Workbook::from_csv(csv, ',', false, "s");
+        ASSERT_EQ(book.formula_cells().size(), formulas.size());
+        for (size_t i = 0; i < formulas.size(); ++i) {
+            const CellAddress at{0, int(i) + 1};
+            EXPECT_TRUE(book.is_formula(at));
+            EXPECT_EQ(book.source(at), formulas[i]);
+            ASSERT_TRUE(book.formula(at));
+            book.set_value(at, c.result);
+            EXPECT_EQ(book.value(at), c.result) << formulas[i];
+        }
+        EXPECT_FALSE(book.is_formula({0, 0}));
+        double sum = 0;
+        const CellValue stop = book.range_numbers({{0, 0}, {0, int(formulas.size())}}, [&](const double* x, size_t n) {
+            for (size_t k = 0; k < n; ++k) sum += x[k];
+        });
+        if (std::isnan(c.sum))
+            EXPECT_EQ(stop, c.result);
+        else
+            EXPECT_EQ(sum, c.sum) << display_text(c.result);
+        const CsvRow shown = book.evaluated_rows()[0];
+        for (size_t i = 0; i < formulas.size(); ++i) {
+            const CellAddress at{0, int(i) + 1};
+            EXPECT_EQ(shown[i + 1], display_text(c.result));
+            const Cell* whole = book.cell(at);
+            EXPECT_TRUE(whole->is_formula);
+            EXPECT_EQ(whole->source, formulas[i]);
+            EXPECT_EQ(whole->value, c.result);
+            EXPECT_EQ(whole->formula.root().kind(), book.formula(at).root().kind());
+            EXPECT_EQ(book.source(at), formulas[i]);
+            EXPECT_EQ(book.value(at), c.result);
+        }
+    }
 }
 
 TEST(CalcOrder, PutsEachFormulaAfterWhatItReads) {
