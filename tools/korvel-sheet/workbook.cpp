@@ -177,11 +177,12 @@ void Workbook::add_csv_record(CsvRow& record) {
 }
 
 Workbook::Workbook(const SourceBook& book) {
+    // Every sheet is named before the first formula is parsed, so that each can name any.
     sheets_.resize(book.sheets.size());
+    for (size_t s = 0; s < book.sheets.size(); ++s) sheets_[s].name = book.sheets[s].name;
     for (size_t s = 0; s < book.sheets.size(); ++s) {
         const SourceSheet& source = book.sheets[s];
         Sheet& sheet = sheets_[s];
-        sheet.name = source.name;
         // Rows are stored up to their last cell, so the grid costs what the
         // cells span, not what the sheet could hold: bound that span.
         std::vector<int> widths;
@@ -207,22 +208,23 @@ Workbook::Workbook(const SourceBook& book) {
                     append_value(sheet, c ? c->value : CellValue{}, {}, false);
                     continue;
                 }
+                // The value the file stored stands until the formula is calculated.
+                const CellAddress at{int(sheet.rows() - 1), int(sheet.width(sheet.rows() - 1)), int(s)};
                 Cell cell;
                 cell.is_formula = true;
-                cell.source = c->formula;
                 cell.value = c->value;
+                std::optional<Formula> f = parse_cell_formula(c->formula, at, cell.value);
+                if (f) formula_cells_.push_back(at);
+                if (f && c->value.kind != CellValue::Kind::text) {
+                    append_formula(sheet, *f, c->formula);
+                    set_slot_value(sheet.slots[sheet.slots.size() - 1], c->value);
+                    continue;
+                }
+                if (f) add_formula(cell, *f);
+                cell.source = c->formula;
                 append_whole(sheet, std::move(cell));
             }
         }
-    }
-    // Formulas are parsed once every sheet exists, so that each can name any.
-    for (size_t s = 0; s < sheets_.size(); ++s) {
-        const Sheet& sheet = sheets_[s];
-        for (size_t r = 0; r < sheet.rows(); ++r)
-            for (size_t c = 0; c < sheet.width(r); ++c) {
-                const Slot& slot = sheet.slots[sheet.row_start[r] + c];
-                if (slot.kind == Slot::Kind::whole) add_formula(whole_[slot.chunk], {int(r), int(c), int(s)});
-            }
     }
 }
 
@@ -242,13 +244,10 @@ std::optional<Formula> Workbook::parse_cell_formula(const std::string& source, c
     }
 }
 
-void Workbook::add_formula(Cell& cell, const CellAddress& at) {
-    if (std::optional<Formula> f = parse_cell_formula(cell.source, at, cell.value)) {
-        Slot where;
-        keep_formula(*f, {}, where);
-        cell.formula = formula_of(where);
-        formula_cells_.push_back(at);
-    }
+void Workbook::add_formula(Cell& cell, const Formula& formula) {
+    Slot where;
+    keep_formula(formula, {}, where);
+    cell.formula = formula_of(where);
 }
 
 void Workbook::append_formula(Sheet& sheet, const Formula& formula, std::string_view source) {
@@ -432,12 +431,16 @@ void Workbook::set_value(const CellAddress& a, CellValue v) {
     if (s == nullptr) return;
     // A text result is rare, and is kept in a whole cell.
     if (s->kind == Slot::Kind::formula && v.kind != CellValue::Kind::text) {
-        s->shown = static_cast<unsigned char>(v.kind);
-        s->number = v.number;
-        s->small = v.kind == CellValue::Kind::boolean ? (v.boolean ? 1 : 0) : static_cast<unsigned char>(v.error);
+        set_slot_value(*s, v);
         return;
     }
     cell(a)->value = std::move(v);
+}
+
+void Workbook::set_slot_value(Slot& s, const CellValue& v) {
+    s.shown = static_cast<unsigned char>(v.kind);
+    s.number = v.number;
+    s.small = v.kind == CellValue::Kind::boolean ? (v.boolean ? 1 : 0) : static_cast<unsigned char>(v.error);
 }
 
 CellValue Workbook::range_numbers(const CellRange& r, const std::function<void(const double*, size_t)>& take) const {

@@ -194,8 +194,10 @@ private:
     // Parses a formula cell's source, or reports why it cannot be
     // calculated and sets what the cell shows instead.
     std::optional<Formula> parse_cell_formula(const std::string& source, const CellAddress& at, CellValue& shown);
-    // Parses a whole formula cell's source, or reports it.
-    void add_formula(Cell& cell, const CellAddress& at);
+    // Gives a whole formula cell its parsed formula, kept in the formula store.
+    void add_formula(Cell& cell, const Formula& formula);
+    // A formula slot's result, other than a text.
+    static void set_slot_value(Slot& s, const CellValue& v);
     // Appends a formula cell that parsed to the last row of a sheet, as a slot.
     void append_formula(Sheet& sheet, const Formula& formula, std::string_view source);
     // Copies a formula's block, and its source when given, into the formula
