@@ -32,9 +32,10 @@ struct Diagnostic {
 // "B2: message", for a workbook of one sheet.
 std::string format_diagnostic(const Diagnostic& d);
 
-// A cell as a whole: what cell() hands out, and how a formula cell is kept.
-// A grid keeps its value cells in a compact form instead (see Workbook::Slot);
-// asking cell() for one turns it into a Cell for as long as the workbook lives.
+// A cell as a whole: what cell() hands out, and how a formula cell that did
+// not parse, or whose result is a text, is kept. A grid keeps its other cells
+// in a compact form instead (see Workbook::Slot); asking cell() for one turns
+// it into a Cell for as long as the workbook lives.
 struct Cell {
     std::string source;   // the field as read; a value cell's text as shown
     CellValue value;      // the constant, or the formula's latest result
@@ -130,7 +131,7 @@ public:
 private:
     // What the grid keeps of one cell, in 24 bytes: a value in place; the
     // field's text, where it must be printed as read (a CSV's), in the text
-    // store; a formula cell, or one that cell() handed out, as a whole Cell.
+    // store; a cell that cell() handed out as a whole Cell.
     struct Slot {
         // A formula cell that parsed is a slot too, its latest result in
         // place unless it is a text: its source and nodes lie in the formula store.
