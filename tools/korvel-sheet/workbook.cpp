@@ -276,7 +276,9 @@ void Workbook::keep_formula(const Formula& formula, std::string_view source, Slo
         formula_chunk_used_ = 0;
     }
     Term* kept = formula_chunks_.back().get() + formula_chunk_used_;
-    std::memcpy(static_cast<void*>(kept), source.data(), source.size());
+    if (!source.empty()) {  // an edited cell keeps its own source, and passes none
+        std::memcpy(static_cast<void*>(kept), source.data(), source.size());
+    }
     std::copy(formula.block(), formula.block() + formula.block_size(), kept + before);
     where.chunk = std::uint32_t(formula_chunks_.size() - 1);
     where.offset = std::uint32_t(formula_chunk_used_ + before);
