@@ -4,7 +4,9 @@
 // bring one line on standard error, the plots must follow it through the
 // gnuplot they already have, and Ctrl+C must leave no gnuplot behind.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -17,6 +19,13 @@ namespace {
 using namespace korvel_test;
 
 class Watch : public korvel_test::SheetProgram {};
+
+// The most memory the process has held, from the kernel's count (VmHWM).
+long peak_memory_kib(pid_t pid) {
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
 
 TEST_F(Watch, DrawsEachSaveIntoTheTableThroughTheSameGnuplot) {
     const std::string plot = "plot '-' using 1:2 with points";
@@ -83,6 +92,18 @@ TEST_F(Watch, DrawsEachSaveIntoTheTableThroughTheSameGnuplot) {
         EXPECT_EQ(table_points(path("points.txt")), step.points) << step.what;
         EXPECT_EQ(gnuplots_under(watch.pid()), gnuplots) << step.what;
     }
+    // A save past the bound on a workbook's size is refused before it is
+    // read (the file holds nothing, made without writing it).
+    const int grown = open(book.c_str(), O_WRONLY);
+    ASSERT_GE(grown, 0);
+    ASSERT_EQ(ftruncate(grown, off_t(600) << 20), 0);
+    ASSERT_EQ(close(grown), 0);
+    const std::string huge = watch.next_run_line();
+    EXPECT_NE(huge.find("not run, the last good state stays: "), std::string::npos) << watch.said();
+    EXPECT_NE(huge.find("larger than 512 MiB"), std::string::npos) << watch.said();
+    EXPECT_EQ(gnuplots_under(watch.pid()), gnuplots);
+    EXPECT_LT(peak_memory_kib(watch.pid()), 256 * 1024) << "the watch took the file in whole";
+
     EXPECT_EQ(read_file(path("grid.csv")).find("#Err"), std::string::npos) << read_file(path("grid.csv"));
     EXPECT_NE(read_file(path("grid.csv")).find("2,99"), std::string::npos) << read_file(path("grid.csv"));
 

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "tools/korvel-sheet/book_error.h"
+#include "tools/korvel-sheet/book_file.h"
 #include "tools/korvel-sheet/calc_order.h"
 #include "tools/korvel-sheet/failure_causes.h"
 #include "tools/korvel-sheet/recalc_after_edit.h"
@@ -107,13 +111,20 @@ struct Fingerprint {
     bool operator==(const Fingerprint& o) const { return readable == o.readable && size == o.size && hash == o.hash; }
 };
 
+// Read as a run reads the book, so that a file past the bound on a
+// workbook's size is never taken in whole; such a file is told apart by its
+// size alone, and the reading that follows says why it cannot run.
 Fingerprint fingerprint(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
-    return {true, text.size(), std::hash<std::string>()(text)};
+    try {
+        const std::string text = read_book_file(path);
+        return {true, text.size(), std::hash<std::string>()(text)};
+    } catch (const BookError&) {
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+        return {true, unknown ? 0 : size_t(size), 0};
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 std::string cells_text(size_t n) { return std::to_string(n) + (n == 1 ? " cell" : " cells"); }
