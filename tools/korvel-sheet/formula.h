@@ -48,22 +48,25 @@ class Formula;
 // holds a formula per formula cell, so the node is what a formula costs. A
 // reference or range takes two: the second holds its columns and sheet.
 struct Term {
+    struct TextPlace {
+        std::uint32_t offset, length;  // into the formula's texts
+    };
+    struct Rows {
+        std::int32_t first, last;
+    };
+    struct Columns {
+        std::uint16_t first, last;
+        std::int32_t sheet;
+    };
     unsigned char kind = 0;   // an Expr::Kind
     unsigned char op = 0;     // the Operator that joins an operand to the one before it in its chain
     unsigned char small = 0;  // the truth value, or the ErrorCode
     std::uint32_t span = 1;   // this node and all under it, in nodes
     union {
         double number;  // a number, or the count of per-cent signs
-        struct {
-            std::uint32_t offset, length;  // into the formula's texts
-        } text;
-        struct {
-            std::int32_t first, last;
-        } rows;  // a reference's or range's first node
-        struct {
-            std::uint16_t first, last;
-            std::int32_t sheet;
-        } columns;  // its second node
+        TextPlace text;
+        Rows rows;        // a reference's or range's first node
+        Columns columns;  // its second node
     };
     Term() : number(0) {}
 };
