@@ -143,6 +143,34 @@ bool cell_failed(const CellValue& v) {
            v.text == "invalid function number";
 }
 
+bool name_failures(const Workbook& book, const Evaluator& evaluator, const std::vector<Diagnostic>& problems,
+                   bool verbose, const std::function<void(const std::string&)>& say) {
+    bool failed = !problems.empty() || !evaluator.refused_calls().empty();
+    std::vector<CellAddress> named;
+    for (const Diagnostic& d : problems) {
+        say(book.describe({d.cell, agreeing_with_grid(book, d)}));
+        named.push_back(d.cell);
+    }
+    for (const Diagnostic& d : evaluator.refused_calls()) {
+        say(book.describe(d));
+        named.push_back(d.cell);
+    }
+    for (const CellNote& n : evaluator.notes()) {
+        if (n.note.level == CallNote::Level::detail && !verbose) continue;
+        say(book.cell_label(n.cell) + ": " + n.note.text);
+        failed = failed || n.note.level == CallNote::Level::error;
+    }
+    // A cell already named above is not named twice.
+    for (const CellAddress& at : book.formula_cells()) {
+        const CellValue v = book.value(at);
+        if (!cell_failed(v)) continue;
+        failed = true;
+        if (std::find(named.begin(), named.end(), at) == named.end())
+            say(book.describe({at, failure_cause(book, at, cell_failed).value_or(display_text(v))}));
+    }
+    return failed;
+}
+
 RunOptions parse_options(const std::vector<std::string>& args) {
     RunOptions o;
     bool have_workbook = false;
@@ -258,30 +286,8 @@ int run_workbook(const RunOptions& options, const AddinLoader& load, const std::
     }
     out.flush();
 
-    bool failed = !problems.empty() || !evaluator.refused_calls().empty();
-    std::vector<CellAddress> named;
-    for (const Diagnostic& d : problems) {
-        report(err, path, book.describe({d.cell, agreeing_with_grid(book, d)}));
-        named.push_back(d.cell);
-    }
-    for (const Diagnostic& d : evaluator.refused_calls()) {
-        report(err, path, book.describe(d));
-        named.push_back(d.cell);
-    }
-    for (const CellNote& n : evaluator.notes()) {
-        if (n.note.level == CallNote::Level::detail && !options.verbose) continue;
-        report(err, path, book.cell_label(n.cell) + ": " + n.note.text);
-        failed = failed || n.note.level == CallNote::Level::error;
-    }
-    // Every other cell that shows a failure, with its cause, or else what it
-    // shows; a cell already named above is not named twice.
-    for (const CellAddress& at : book.formula_cells()) {
-        const CellValue v = book.value(at);
-        if (!cell_failed(v)) continue;
-        failed = true;
-        if (std::find(named.begin(), named.end(), at) == named.end())
-            report(err, path, book.describe({at, failure_cause(book, at, cell_failed).value_or(display_text(v))}));
-    }
+    const bool failed = name_failures(book, evaluator, problems, options.verbose,
+                                      [&](const std::string& message) { report(err, path, message); });
     return failed ? exit_cell_errors : exit_ok;
 }
 

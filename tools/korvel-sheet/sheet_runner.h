@@ -50,6 +50,14 @@ extern const char* const usage_text;
 // or one of the texts the add-in's frame answers for a call it cannot make.
 bool cell_failed(const CellValue& v);
 
+// Names each failure of a calculated book once, by `say`, in the order a run
+// tells them: the check's problems as the grid shows them, the refused calls,
+// the calls' notes (their details only when verbose), then every other cell
+// that shows a failure, with its cause or else what it shows. Returns
+// whether anything failed.
+bool name_failures(const Workbook& book, const Evaluator& evaluator, const std::vector<Diagnostic>& problems,
+                   bool verbose, const std::function<void(const std::string&)>& say);
+
 // A loaded add-in: the functions to calculate with, and whatever must stay
 // alive while they are used.
 struct LoadedAddin {

@@ -244,30 +244,8 @@ CalcOrder Watch::take(Workbook next, std::vector<std::string>& items) {
 }
 
 bool Watch::report(const Evaluator& evaluator, std::vector<std::string>& items) const {
-    const Workbook& book = *book_;
-    bool failed = false;
-    std::vector<CellAddress> named;
-    auto name = [&](const Diagnostic& d) {
-        items.push_back(one_line(book.describe(d)));
-        named.push_back(d.cell);
-        failed = true;
-    };
-    for (const Diagnostic& d : evaluator.check()) name({d.cell, agreeing_with_grid(book, d)});
-    for (const Diagnostic& d : evaluator.refused_calls()) name(d);
-    for (const CellNote& n : evaluator.notes()) {
-        if (n.note.level == CallNote::Level::detail && !options_.verbose) continue;
-        items.push_back(one_line(book.cell_label(n.cell) + ": " + n.note.text));
-        failed = failed || n.note.level == CallNote::Level::error;
-    }
-    for (const CellAddress& at : book.formula_cells()) {
-        const CellValue v = book.value(at);
-        if (!cell_failed(v)) continue;
-        failed = true;
-        if (std::find(named.begin(), named.end(), at) == named.end())
-            items.push_back(
-                one_line(book.describe({at, failure_cause(book, at, cell_failed).value_or(display_text(v))})));
-    }
-    return failed;
+    return name_failures(*book_, evaluator, evaluator.check(), options_.verbose,
+                         [&](const std::string& message) { items.push_back(one_line(message)); });
 }
 
 void Watch::write_grid(std::vector<std::string>& items) const {
