@@ -9,17 +9,10 @@
 # build/bench), built there when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${KORVEL_BENCH_BUILD:-$root/build/bench}
 rows=174000
 [ "${1:-}" = --quick ] && rows=1000
 
-sheet=${KORVEL_SHEET:-$build/tools/korvel-sheet/korvel-sheet}
-if [ ! -x "$sheet" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_BENCH=ON \
-    -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_EXAMPLES=OFF >/dev/null
-  cmake --build "$build" -j "${KORVEL_JOBS:-4}" --target korvel-sheet korvel >/dev/null
-fi
-sheet=$(realpath "$sheet")
+source "$root/bench/sheet_program.sh"
 [ -x /usr/bin/time ] || { echo "needs GNU time (/usr/bin/time)" >&2; exit 1; }
 
 work=$(mktemp -d)

@@ -10,18 +10,11 @@
 # build/bench), built there when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${KORVEL_BENCH_BUILD:-$root/build/bench}
 rows=25000
 runs=7
 [ "${1:-}" = --quick ] && { rows=1000; runs=2; }
 
-sheet=${KORVEL_SHEET:-$build/tools/korvel-sheet/korvel-sheet}
-if [ ! -x "$sheet" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_BENCH=ON \
-    -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_EXAMPLES=OFF >/dev/null
-  cmake --build "$build" -j "${KORVEL_JOBS:-4}" --target korvel-sheet korvel >/dev/null
-fi
-sheet=$(realpath "$sheet")
+source "$root/bench/sheet_program.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
