@@ -136,6 +136,19 @@ std::optional<std::vector<int>> printed_sheets(const Workbook& book, const RunOp
     return printed;
 }
 
+std::optional<LoadedAddin> load_run_addin(const RunOptions& options, const AddinLoader& load,
+                                          const std::string& default_addin, std::ostream& err) {
+    const std::string addin = options.addin_path.empty() ? default_addin : options.addin_path;
+    try {
+        if (addin.empty()) throw std::runtime_error("no libkorvel.so found; name one with --addin PATH");
+        return load(addin);
+    } catch (const std::exception& e) {
+        report(err, addin.empty() ? std::string("add-in") : addin,
+               std::string("the add-in will not load: ") + e.what());
+        return std::nullopt;
+    }
+}
+
 bool cell_failed(const CellValue& v) {
     if (v.kind == CellValue::Kind::error) return v.error != ErrorCode::na;
     if (v.kind != CellValue::Kind::text) return false;
@@ -256,18 +269,10 @@ int run_workbook(const RunOptions& options, const AddinLoader& load, const std::
         }
     }
 
-    const std::string addin = options.addin_path.empty() ? default_addin : options.addin_path;
-    LoadedAddin loaded;
-    try {
-        if (addin.empty()) throw std::runtime_error("no libkorvel.so found; name one with --addin PATH");
-        loaded = load(addin);
-    } catch (const std::exception& e) {
-        report(err, addin.empty() ? std::string("add-in") : addin,
-               std::string("the add-in will not load: ") + e.what());
-        return exit_not_run;
-    }
+    const std::optional<LoadedAddin> loaded = load_run_addin(options, load, default_addin, err);
+    if (!loaded) return exit_not_run;
 
-    Evaluator evaluator(book, loaded.functions);
+    Evaluator evaluator(book, loaded->functions);
     std::vector<Diagnostic> problems = evaluator.check();
     for (int pass = 0; pass <= options.recalc; ++pass) evaluator.calculate(order.order);
     if (!edits.empty()) {

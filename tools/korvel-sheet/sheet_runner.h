@@ -67,6 +67,11 @@ struct LoadedAddin {
 // Loads the add-in at a path; throws std::exception with a message on failure.
 using AddinLoader = std::function<LoadedAddin(const std::string& path)>;
 
+// The add-in a run uses (--addin, else default_addin), loaded; nothing, and
+// the reason said on err, when there is none or it will not load.
+std::optional<LoadedAddin> load_run_addin(const RunOptions& options, const AddinLoader& load,
+                                          const std::string& default_addin, std::ostream& err);
+
 // The workbook the options name, of any format; nothing once the reason it
 // cannot run is reported on `err`.
 std::optional<Workbook> read_workbook(const RunOptions& options, std::ostream& err);

@@ -352,19 +352,11 @@ bool names_output_file(const std::string& text) {
 
 int watch_workbook(const RunOptions& options, const AddinLoader& load, const std::string& default_addin,
                    const NextSave& next_save, const ChildOutput& child_output, std::ostream& err) {
-    const std::string addin = options.addin_path.empty() ? default_addin : options.addin_path;
-    LoadedAddin loaded;
-    try {
-        if (addin.empty()) throw std::runtime_error("no libkorvel.so found; name one with --addin PATH");
-        loaded = load(addin);
-    } catch (const std::exception& e) {
-        err << "korvel-sheet: " << (addin.empty() ? std::string("add-in") : addin)
-            << ": the add-in will not load: " << e.what() << "\n";
-        return exit_not_run;
-    }
+    const std::optional<LoadedAddin> loaded = load_run_addin(options, load, default_addin, err);
+    if (!loaded) return exit_not_run;
     int code = exit_not_run;
     {
-        Watch watch(options, loaded.functions, child_output, err);
+        Watch watch(options, loaded->functions, child_output, err);
         do {
             watch.run();
             code = watch.code();
