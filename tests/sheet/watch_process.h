@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "tests/sheet/sheet_program.h"
+#include "tests/support/process_support.h"
 
 namespace korvel_test {
 
@@ -35,20 +35,8 @@ inline constexpr int line_wait_ms = 90 * 1000;
 // The gnuplot processes among the descendants of a process.
 inline std::set<pid_t> gnuplots_under(pid_t root) {
     std::map<pid_t, std::pair<pid_t, std::string>> parent_and_name;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return {};
-    while (dirent* e = readdir(proc)) {
-        const pid_t pid = pid_t(std::atoi(e->d_name));
-        if (pid <= 0) continue;
-        const std::string stat = read_file("/proc/" + std::string(e->d_name) + "/stat");
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        char state = 0;
-        int ppid = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || state == 'Z') continue;
-        parent_and_name[pid] = {pid_t(ppid), stat.substr(open + 1, close - open - 1)};
-    }
-    closedir(proc);
+    for (const ProcessInfo& p : all_processes())
+        if (p.state != 'Z') parent_and_name[pid_t(p.pid)] = {pid_t(p.ppid), p.name};
     std::set<pid_t> found;
     for (const auto& [pid, entry] : parent_and_name) {
         if (entry.second.rfind("gnuplot", 0) != 0) continue;
@@ -65,9 +53,9 @@ inline std::set<pid_t> gnuplots_under(pid_t root) {
 }
 
 inline bool alive(pid_t pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    for (const ProcessInfo& p : all_processes())
+        if (p.pid == pid) return p.state != 'Z';
+    return false;
 }
 
 // `korvel-sheet --watch` started in a folder, its standard error read line
