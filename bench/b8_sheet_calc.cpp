@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "harness.h"
-#include "tools/korvel-sheet/calc_order.h"
-#include "tools/korvel-sheet/csv.h"
-#include "tools/korvel-sheet/evaluator.h"
+#include "tools/korvel-sheet/run/calc_order.h"
+#include "tools/korvel-sheet/book/csv.h"
+#include "tools/korvel-sheet/run/evaluator.h"
 
 using namespace korvel_bench;
 using namespace korvel_sheet;

@@ -20,12 +20,12 @@
 #include <cmath>
 
 #include "tests/sheet/spreadsheet_books.h"
-#include "tools/korvel-sheet/book_error.h"
-#include "tools/korvel-sheet/book_file.h"
-#include "tools/korvel-sheet/calc_order.h"
-#include "tools/korvel-sheet/csv.h"
-#include "tools/korvel-sheet/evaluator.h"
-#include "tools/korvel-sheet/workbook.h"
+#include "tools/korvel-sheet/book/book_error.h"
+#include "tools/korvel-sheet/book/book_file.h"
+#include "tools/korvel-sheet/run/calc_order.h"
+#include "tools/korvel-sheet/book/csv.h"
+#include "tools/korvel-sheet/run/evaluator.h"
+#include "tools/korvel-sheet/book/workbook.h"
 
 using namespace korvel_sheet;
 

@@ -2,9 +2,9 @@
 // Excel documents for them.
 #include <gtest/gtest.h>
 
-#include "tools/korvel-sheet/calc_order.h"
-#include "tools/korvel-sheet/evaluator.h"
-#include "tools/korvel-sheet/number_format.h"
+#include "tools/korvel-sheet/run/calc_order.h"
+#include "tools/korvel-sheet/run/evaluator.h"
+#include "tools/korvel-sheet/formula/number_format.h"
 
 using namespace korvel_sheet;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tools/korvel-sheet/csv.h"
+#include "tools/korvel-sheet/book/csv.h"
 
 using korvel_sheet::CsvError;
 using korvel_sheet::CsvRow;

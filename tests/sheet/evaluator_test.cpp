@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "tools/korvel-sheet/calc_order.h"
-#include "tools/korvel-sheet/evaluator.h"
-#include "tools/korvel-sheet/sheet_runner.h"
+#include "tools/korvel-sheet/run/calc_order.h"
+#include "tools/korvel-sheet/run/evaluator.h"
+#include "tools/korvel-sheet/run/sheet_runner.h"
 
 using namespace korvel_sheet;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tools/korvel-sheet/formula.h"
-#include "tools/korvel-sheet/formula_dialect.h"
+#include "tools/korvel-sheet/formula/formula.h"
+#include "tools/korvel-sheet/formula/formula_dialect.h"
 
 using namespace korvel_sheet;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tools/korvel-sheet/formula.h"
-#include "tools/korvel-sheet/workbook.h"
+#include "tools/korvel-sheet/formula/formula.h"
+#include "tools/korvel-sheet/book/workbook.h"
 
 using namespace korvel_sheet;
 

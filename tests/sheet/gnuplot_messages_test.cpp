@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/korvel-sheet/gnuplot_messages.h"
-#include "tools/korvel-sheet/plot_message_reader.h"
+#include "tools/korvel-sheet/run/gnuplot_messages.h"
+#include "tools/korvel-sheet/run/plot_message_reader.h"
 
 using namespace korvel_sheet;
 

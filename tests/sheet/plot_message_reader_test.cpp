@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "tools/korvel-sheet/plot_message_reader.h"
+#include "tools/korvel-sheet/run/plot_message_reader.h"
 
 using namespace korvel_sheet;
 

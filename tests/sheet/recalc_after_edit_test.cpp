@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
-#include "tools/korvel-sheet/calc_order.h"
-#include "tools/korvel-sheet/recalc_after_edit.h"
+#include "tools/korvel-sheet/run/calc_order.h"
+#include "tools/korvel-sheet/run/recalc_after_edit.h"
 
 using namespace korvel_sheet;
 

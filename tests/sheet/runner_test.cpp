@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "tests/support/text_file.h"
-#include "tools/korvel-sheet/sheet_runner.h"
+#include "tools/korvel-sheet/run/sheet_runner.h"
 
 using namespace korvel_sheet;
 

@@ -8,8 +8,8 @@
 
 #include "tests/sheet/sheet_program.h"
 #include "tests/sheet/spreadsheet_books.h"
-#include "tools/korvel-sheet/csv.h"
-#include "tools/korvel-sheet/workbook.h"
+#include "tools/korvel-sheet/book/csv.h"
+#include "tools/korvel-sheet/book/workbook.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "tests/sheet/spreadsheet_books.h"
-#include "tools/korvel-sheet/book_error.h"
-#include "tools/korvel-sheet/spreadsheet_file.h"
+#include "tools/korvel-sheet/book/book_error.h"
+#include "tools/korvel-sheet/book/spreadsheet_file.h"
 
 using namespace korvel_sheet;
 

@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
-#include "tools/korvel-sheet/csv.h"
-#include "tools/korvel-sheet/watch.h"
+#include "tools/korvel-sheet/book/csv.h"
+#include "tools/korvel-sheet/run/watch.h"
 
 using namespace korvel_sheet;
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "tools/korvel-sheet/book_error.h"
-#include "tools/korvel-sheet/calc_order.h"
-#include "tools/korvel-sheet/evaluator.h"
-#include "tools/korvel-sheet/workbook.h"
+#include "tools/korvel-sheet/book/book_error.h"
+#include "tools/korvel-sheet/run/calc_order.h"
+#include "tools/korvel-sheet/run/evaluator.h"
+#include "tools/korvel-sheet/book/workbook.h"
 
 using namespace korvel_sheet;
 

@@ -1,5 +1,6 @@
-// korvel-sheet: calculates a CSV workbook of Korvel formulas on the Excel
-// host emulator and prints the values.
+// korvel-sheet: calculates a workbook of Korvel formulas (CSV, .xlsx or
+// .ods) on the Excel host emulator and prints the values, once or on every
+// save (--watch).
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/korvel-sheet/book_watch.h"
-#include "tools/korvel-sheet/default_addin.h"
-#include "tools/korvel-sheet/gnuplot_found.h"
-#include "tools/korvel-sheet/host_bridge.h"
-#include "tools/korvel-sheet/sheet_runner.h"
-#include "tools/korvel-sheet/standard_output.h"
-#include "tools/korvel-sheet/watch.h"
+#include "tools/korvel-sheet/run/book_watch.h"
+#include "tools/korvel-sheet/run/default_addin.h"
+#include "tools/korvel-sheet/run/gnuplot_found.h"
+#include "tools/korvel-sheet/run/host_bridge.h"
+#include "tools/korvel-sheet/run/sheet_runner.h"
+#include "tools/korvel-sheet/run/standard_output.h"
+#include "tools/korvel-sheet/run/watch.h"
 
 namespace {
 
