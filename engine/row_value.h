@@ -3,8 +3,7 @@
 
 #include <cmath>
 
-#include "engine/exponent_six.h"
-#include "engine/fixed_six.h"
+#include "engine/six_decimals.h"
 
 namespace KORVEL {
 
