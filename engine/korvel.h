@@ -35,6 +35,8 @@ KORVEL_API std::string get_path_exe();
 // that the load wrote, whatever this names later.
 KORVEL_API void set_path_temp(const std::string& folder);
 KORVEL_API std::string get_path_temp();
+// 1, and kept at 1 for compatibility: programs and workbooks that check the
+// version expect it, whatever this release adds.
 KORVEL_API int get_version();
 
 // Bounds, in seconds, for every Plot of the process: how long a closed
@@ -124,6 +126,9 @@ public:
 
 private:
     FILE* pipe;
+    // Written and never read (the core keeps its own), but it stays: the
+    // object's layout is part of the exported ABI, which programs built
+    // against an earlier korvel.h rely on.
     bool keep;
     std::string current_dir;  // the session's cached folder, as last returned
     // Shared by all copies of one Plot; the last copy's release closes it.

@@ -53,6 +53,7 @@ std::string get_path_temp() {
     return settings.temp;
 }
 
+// Fixed: programs that check the version expect 1 (see korvel.h).
 int get_version() { return 1; }
 
 std::string mouse_script_path() { return get_path_temp() + mouse_script_file_name; }

@@ -14,8 +14,9 @@ Plot::Plot(const Plot& other) = default;
 Plot& Plot::operator=(const Plot& other) = default;
 Plot::~Plot() = default;
 
-// The stream is fetched when first asked for, not at the start: Korvel's
-// own writes do not need it, and asking for it ends the holding of inline data.
+// The stream is fetched only when a caller asks for it: Korvel's own writes
+// do not need it, and once the caller may write past the core, the core can
+// no longer hold inline data.
 FILE* Plot::get_FILE() {
     if (pipe == nullptr && core) {
         pipe = core->input_stream();

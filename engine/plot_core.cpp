@@ -49,8 +49,8 @@ PlotCore::PlotCore(bool keep, int width, int height) : process_(keep) {
     }
     // Start-up lines leave the reader where it was: at a command.
     send_now("set output\n");
-    // The terminal line and the bind line leave in one write, as they did
-    // when the terminal line waited in the stream for the bind line's flush.
+    // The terminal line and the bind line leave in one write, so gnuplot takes
+    // them as one step, with no wait for input between them.
     // The binding names the script Korvel wrote, not whatever the temporary
     // folder of now may hold; with no script written, key 5 stays unbound.
     const std::string script = bound_mouse_script_path();

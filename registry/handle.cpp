@@ -91,6 +91,9 @@ std::string cell_key(int row, int column, std::uintptr_t sheet_id) {
     // Through a double, so that row + 1 cannot overflow for any int a host
     // sends; precision 16 writes every int as its plain digits.
     const std::string row_text = to_text(static_cast<double>(row) + 1.0);
+    // The sheet identifier's first six characters are dropped, as keys have
+    // always dropped them: handles stored in workbooks carry keys of this
+    // form, and cell_keys' longer forms grow from it.
     return column_letters(column) + row_text + "_" + sheet_id_text(sheet_id).substr(6);
 }
 

@@ -12,7 +12,9 @@
 namespace KORVEL {
 
 // The one integer the handle rules refuse as a version, as they refuse a
-// version text that holds no integer at all.
+// version text that holds no integer at all. Kept for compatibility: handle
+// texts stored in workbooks have always had this version refused, and the
+// same text must give the same error whichever release reads it.
 inline constexpr int refused_version = -1234567898;
 
 // name + "@" + key + "@" + version; nothing is validated.
