@@ -18,10 +18,10 @@ std::string tag_text(int n) { return n > 0 ? to_text(n) + " " : std::string(); }
 
 }  // namespace
 
-// The doubled blanks in both lines (after the tag, before the style, an empty
-// style as blanks) are kept for compatibility: gnuplot ignores them, but
-// command logs and recordings of the stream that users compare, the golden
-// streams among them, hold these bytes.
+// The doubled blanks of both lines (before "from" and "at", before the style,
+// and the blanks that stand for an empty style) are kept for compatibility:
+// gnuplot ignores them, but recordings of the command stream that are
+// compared byte for byte, the golden streams among them, hold these bytes.
 std::string arrow_command_text(int n, const std::string& style, double x1, double y1, double x2, double y2) {
     return "set arrow " + tag_text(n) + " from " + coordinate_text(x1, "mouse_x_a") + "," +
            coordinate_text(y1, "mouse_y_a") + " to " + coordinate_text(x2, "mouse_x_b") + "," +
