@@ -144,6 +144,9 @@ TEST(Faults, UnusableTempFolder) {
         EXPECT_EQ(error_text_of([&] { plot.get_current_dir(); }).text, folder_error) << folder;
     }
     EXPECT_EQ(read_file(temp.path() / "a-file"), "x");
+    // Queries answer on gnuplot's error output: no exchange file is written
+    // anywhere, least of all a shared one under its old name in the current
+    // folder when the temporary folder is unusable.
     EXPECT_FALSE(fs::exists("ravelin_temp.txt"));
 }
 
