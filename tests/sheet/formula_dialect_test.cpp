@@ -2,8 +2,89 @@
 
 #include "tools/korvel-sheet/formula/formula.h"
 #include "tools/korvel-sheet/formula/formula_dialect.h"
+#include "tools/korvel-sheet/formula/formula_tokens.h"
 
 using namespace korvel_sheet;
+
+namespace {
+
+// The tokens of a formula, one word each: the kind's letter, the token as
+// written, "~" after a broken one, and "+" before one that stands right
+// after the token before it.
+std::string tokens_of(std::string_view formula, FormulaDialect dialect) {
+    static const char kinds[] = "$Ntqne[s";
+    FormulaTokenizer tokens(formula, dialect);
+    std::string out;
+    size_t last_end = std::string_view::npos;
+    for (FormulaToken t = tokens.next(); t.kind != FormulaToken::Kind::end; t = tokens.next()) {
+        if (!out.empty()) out += ' ';
+        if (t.begin == last_end) out += '+';
+        out += kinds[int(t.kind)];
+        out += ':';
+        out += tokens.text(t);
+        if (t.broken) out += '~';
+        last_end = t.end;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(FormulaTokens, CutsEachDialectIntoItsTokens) {
+    const FormulaDialect excel = FormulaDialect::excel, ooxml = FormulaDialect::ooxml,
+                         open = FormulaDialect::open_formula;
+    struct Case {
+        FormulaDialect dialect;
+        const char* formula;
+        const char* tokens;
+    } cases[] = {
+        {excel, "=PlotVec(B1, ,Data!$A$1:A9)",
+         "s:= +n:PlotVec +s:( +n:B1 +s:, s:, +n:Data +s:! +n:$A$1 +s:: +n:A9 +s:)"},
+        {excel, R"(='My data'!B2&"a ""b""")", R"(s:= +q:'My data' +s:! +n:B2 +s:& +t:"a ""b""")"},
+        {excel, "=1<=2<>3>=.5e1%", "s:= +N:1 +s:<= +N:2 +s:<> +N:3 +s:>= +N:.5e1 +s:%"},
+        {excel, "=#n/a+#REF!A1", "s:= +e:#n/a +s:+ +e:#REF! +n:A1"},
+        // What the grammar refuses is marked for the parser to name.
+        {excel, "=#X \"open", "s:= +e:#~ +n:X t:\"open~"},
+        {excel, "=1e+ .", "s:= +N:1e+~ N:.~"},
+        {excel, "=Sheet.1!A1 1A1", "s:= +n:Sheet.1 +s:! +n:A1 N:1 +n:A1"},
+        // The runner's syntax knows no line break, no bracket and no
+        // non-ASCII name; the stored forms keep them in one token.
+        {excel, "=A1\n+[x]\xc3\xa9", "s:= +n:A1 +s:\n +s:+ +s:[ +n:x +s:] +s:\xc3 +s:\xa9"},
+        {ooxml,
+         "A1\n+ Gr\xc3\xb6\xc3\x9f"
+         "e!A1",
+         "n:A1 s:+ n:Gr\xc3\xb6\xc3\x9f"
+         "e +s:! +n:A1"},
+        {ooxml, "_xll.PlotVec(TRUE( ),#N/A,1E+5x)",
+         "n:_xll.PlotVec +s:( +n:TRUE +s:( s:) +s:, +s:# +n:N +s:/ +n:A +s:, +N:1E +s:+ +N:5x +s:)"},
+        {ooxml, "'never closed", "q:'never closed~"},
+        {open, "of:=SUM([.A1:.B2];['a]b'.C3];{1;2|3})",
+         "n:of +s:: +s:= +n:SUM +s:( +[:[.A1:.B2] +s:; +[:['a]b'.C3] +s:; +s:{ +N:1 +s:; +N:2 +s:| +N:3 +s:} +s:)"},
+        {open, "[.A1", "[:[.A1~"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tokens_of(c.formula, c.dialect), c.tokens) << c.formula;
+}
+
+TEST(FormulaTokens, TakesBracketReferencesApart) {
+    struct Case {
+        const char* bracket;
+        const char* parts;  // sheet|cell, then :sheet|cell for a range; "-" for no sheet
+    } cases[] = {
+        {"[.A1]", "-|A1"},
+        {"[$Data.$A$1:.B2]", "Data|$A$1:-|B2"},
+        {"['It''s'.A1:'x.y'.B2]", "It's|A1:x.y|B2"},
+        {"['a:b'.A1]", "a:b|A1"},
+        {"[Data.A1", "Data|A1"},
+    };
+    auto part = [](const BracketReference::Part& p) {
+        return (p.has_sheet ? p.sheet : std::string("-")) + "|" + std::string(p.cell);
+    };
+    for (const Case& c : cases) {
+        const std::string_view bracket = c.bracket;
+        const BracketReference r = read_bracket_reference(bracket, bracket.back() == ']');
+        EXPECT_EQ(part(r.first) + (r.range ? ":" + part(r.second) : ""), c.parts) << c.bracket;
+    }
+}
 
 TEST(FormulaDialect, ReadsXlsxFormulasAsExcelAndLibreOfficeStoreThem) {
     struct Case {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "tools/korvel-sheet/formula/decimal_number.h"
+#include "tools/korvel-sheet/formula/formula_tokens.h"
 #include "tools/korvel-sheet/formula/ignore_case.h"
 
 namespace korvel_sheet {
@@ -32,10 +33,6 @@ const char* operator_text(Operator op) {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$'; }
-bool is_name_char(char c) { return is_name_start(c) || is_digit(c) || c == '.'; }
-
 // The binary operators by precedence level, loosest first; the level after
 // the last is the unary one.
 enum Level { comparison_level, concat_level, additive_level, multiplicative_level, power_level, unary_level };
@@ -58,44 +55,47 @@ Level level_of(Operator op) {
     return comparison_level;
 }
 
-// Recursive descent over one formula, one function per precedence level.
+using Token = FormulaToken;
+
+// Recursive descent over the tokens of one formula, one function per
+// precedence level, always standing on the next token to read (tok_).
 // Recursion happens only through parentheses and calls, whose depth is
 // bounded by max_nesting; operators of one level form a flat chain, so a
 // long sum makes a wide tree rather than a deep one.
 class FormulaParser {
 public:
-    explicit FormulaParser(std::string_view text) : text_(text) {}
+    explicit FormulaParser(std::string_view text)
+        : text_(text), tokens_(text, FormulaDialect::excel, text.empty() ? 0 : 1) {}
 
     Formula parse() {
         if (text_.empty() || text_[0] != '=') fail(0, "a formula starts with '='");
-        pos_ = 1;
-        skip_blanks();
-        if (at_end()) fail(pos_, "the formula is empty");
+        advance();
+        if (tok_.kind == Token::Kind::end) fail(tok_.begin, "the formula is empty");
         parse_level(comparison_level, 0);
         if (terms_[0].kind == std::uint8_t(Expr::Kind::range))
             fail(1, "a range such as " + range_name(Formula(terms_, texts_).root().range()) +
                         " is no value for one cell; give it to a function such as SUM");
-        skip_blanks();
-        if (!at_end()) fail(pos_, describe_here() + " after the end of the formula");
+        if (tok_.kind != Token::Kind::end) fail(tok_.begin, describe_here() + " after the end of the formula");
         return Formula(terms_, texts_);
     }
 
 private:
     [[noreturn]] void fail(size_t at, const std::string& what) { throw FormulaSyntaxError(at, what); }
 
-    bool at_end() const { return pos_ >= text_.size(); }
-    char peek(size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
-    void skip_blanks() {
-        while (!at_end() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
-    }
+    void advance() { tok_ = tokens_.next(); }
+    bool at(char c) const { return tok_.kind == Token::Kind::symbol && text_[tok_.begin] == c; }
+    // Whether the current token follows the one that ended at `end` with
+    // nothing between: Data!A1 and A1:B2 allow no blank.
+    bool right_after(size_t end) const { return tok_.begin == end; }
     std::string describe_here() const {
-        return at_end() ? std::string("the end of the formula") : "unexpected '" + std::string(1, text_[pos_]) + "'";
+        return tok_.kind == Token::Kind::end ? std::string("the end of the formula")
+                                             : "unexpected '" + std::string(1, text_[tok_.begin]) + "'";
     }
 
-    // The binary operator at the current position and its length, if any.
-    std::optional<Operator> peek_operator(size_t& length) const {
-        length = 1;
-        switch (peek()) {
+    // The binary operator the current token is, if any.
+    std::optional<Operator> operator_here() const {
+        if (tok_.kind != Token::Kind::symbol) return std::nullopt;
+        switch (text_[tok_.begin]) {
             case '+': return Operator::add;
             case '-': return Operator::subtract;
             case '*': return Operator::multiply;
@@ -104,17 +104,9 @@ private:
             case '&': return Operator::concat;
             case '=': return Operator::equal;
             case '<':
-                if (peek(1) == '>' || peek(1) == '=') {
-                    length = 2;
-                    return peek(1) == '>' ? Operator::not_equal : Operator::less_equal;
-                }
-                return Operator::less;
-            case '>':
-                if (peek(1) == '=') {
-                    length = 2;
-                    return Operator::greater_equal;
-                }
-                return Operator::greater;
+                if (tok_.size() == 1) return Operator::less;
+                return text_[tok_.begin + 1] == '>' ? Operator::not_equal : Operator::less_equal;
+            case '>': return tok_.size() == 1 ? Operator::greater : Operator::greater_equal;
             default: return std::nullopt;
         }
     }
@@ -147,12 +139,9 @@ private:
         parse_level(level + 1, depth);
         bool chain = false;
         for (;;) {
-            skip_blanks();
-            size_t length = 0;
-            std::optional<Operator> op = peek_operator(length);
+            std::optional<Operator> op = operator_here();
             if (!op || level_of(*op) != level) break;
-            pos_ += length;
-            skip_blanks();
+            advance();
             if (!chain) put_above(first, Expr::Kind::chain);
             chain = true;
             const size_t operand = terms_.size();
@@ -165,16 +154,15 @@ private:
     // Signs before an operand, then the operand and its per-cent signs. Any
     // even number of minus signs still makes the operand a number (--"2" is 2).
     void parse_unary(int depth) {
-        const size_t sign_pos = pos_;
+        const size_t sign_pos = tok_.begin;
         int minus = 0;
         bool signed_operand = false;
-        while (peek() == '-' || peek() == '+') {
-            if (peek() == '-') ++minus;
+        while (at('-') || at('+')) {
+            if (at('-')) ++minus;
             signed_operand = true;
-            ++pos_;
-            skip_blanks();
+            advance();
         }
-        if (signed_operand && (at_end() || peek() == ',' || peek() == ')'))
+        if (signed_operand && (tok_.kind == Token::Kind::end || at(',') || at(')')))
             fail(sign_pos, "the sign '" + std::string(1, text_[sign_pos]) + "' has no operand");
         const size_t operand = terms_.size();
         parse_postfix(depth);
@@ -185,110 +173,80 @@ private:
         const size_t operand = terms_.size();
         parse_primary(depth);
         int percents = 0;
-        for (skip_blanks(); peek() == '%'; skip_blanks()) {
-            ++pos_;
-            ++percents;
-        }
+        for (; at('%'); advance()) ++percents;
         if (percents == 0) return;
         put_above(operand, Expr::Kind::percent);
         terms_[operand].number = percents;
     }
 
-    // One operand: a number, a text, a parenthesised formula, or a name-like
-    // token (call, reference, range, boolean, unknown name).
+    // One operand: a number, a text, a parenthesised formula, an error
+    // constant, or a name-like token (call, reference, range, boolean,
+    // unknown name).
     void parse_primary(int depth) {
-        char c = peek();
-        if (c == '"') return parse_text();
-        if (is_digit(c) || c == '.') return parse_number();
-        if (c == '(') return parse_parenthesised(depth);
-        if (c == '#') return parse_error_constant();
-        if (is_name_start(c)) return parse_name_like(depth);
-        if (c == '\'') return parse_sheet_reference(parse_quoted_sheet());
-        fail(pos_, describe_here());
+        switch (tok_.kind) {
+            case Token::Kind::text: return parse_text();
+            case Token::Kind::number: return parse_number();
+            case Token::Kind::error: return parse_error_constant();
+            case Token::Kind::name: return parse_name_like(depth);
+            case Token::Kind::quoted_name: return parse_sheet_reference(parse_quoted_sheet());
+            default:
+                if (at('(')) return parse_parenthesised(depth);
+                fail(tok_.begin, describe_here());
+        }
     }
 
     void parse_parenthesised(int depth) {
-        const size_t open = pos_;
+        const size_t open = tok_.begin;
         if (depth + 1 > max_nesting)
             fail(open, "calls and parentheses nest deeper than " + std::to_string(max_nesting) + " levels");
-        ++pos_;
-        skip_blanks();
+        advance();
         parse_level(comparison_level, depth + 1);
-        skip_blanks();
-        if (peek() != ')')
-            fail(pos_,
+        if (!at(')'))
+            fail(tok_.begin,
                  describe_here() + " (expected ')' to close the '(' at character " + std::to_string(open + 1) + ")");
-        ++pos_;
+        advance();
     }
 
-    // #N/A, #DIV/0! and the other error texts, in any letter case, as Excel
-    // takes them in a formula and LibreOffice stores a cell's error value.
     void parse_error_constant() {
-        for (ErrorCode code : error_codes) {
-            const std::string written = error_text(code);
-            if (equals_ignoring_case(text_.substr(pos_, written.size()), written)) {
-                pos_ += written.size();
-                emit(Expr::Kind::error).small = std::uint8_t(code);
-                return;
-            }
-        }
-        fail(pos_, "unknown error value");
-    }
-
-    // What stands between the quote at the current position and its closing
-    // twin, a doubled quote inside standing for one; `what` names it in the
-    // message when it never closes.
-    std::string read_quoted(const char* what) {
-        const size_t start = pos_;
-        const char quote = text_[pos_++];
-        std::string inside;
-        for (;;) {
-            if (at_end()) fail(start, std::string(what) + " that is never closed");
-            char c = text_[pos_++];
-            if (c == quote) {
-                if (peek() != quote) break;
-                ++pos_;
-            }
-            inside += c;
-        }
-        return inside;
+        if (tok_.broken) fail(tok_.begin, "unknown error value");
+        emit(Expr::Kind::error).small = tok_.error;
+        advance();
     }
 
     void parse_text() {
-        const std::string text = read_quoted("a text");
-        set_text(emit(Expr::Kind::text), text);
+        if (tok_.broken) fail(tok_.begin, "a text that is never closed");
+        Term& t = emit(Expr::Kind::text);
+        t.text.offset = std::uint32_t(texts_.size());
+        append_unquoted(texts_, tokens_.text(tok_));
+        t.text.length = std::uint32_t(texts_.size() - t.text.offset);
+        advance();
     }
 
     void parse_number() {
-        const size_t start = pos_;
-        const DecimalScan scan = scan_decimal(text_, start);
-        if (scan.mantissa_digits == 0) fail(start, "a number was expected");
-        if (scan.bare_exponent) fail(*scan.bare_exponent, "a number's exponent has no digits");
-        pos_ = scan.end;
-        const std::optional<double> n = decimal_value(text_.substr(start, pos_ - start));
-        if (!n) fail(start, "the number " + std::string(text_.substr(start, pos_ - start)) + " is out of range");
+        const size_t start = tok_.begin;
+        if (tok_.broken) {
+            if (tok_.flaw == start) fail(start, "a number was expected");
+            fail(tok_.flaw, "a number's exponent has no digits");
+        }
+        const std::string_view written = tokens_.text(tok_);
+        const std::optional<double> n = decimal_value(written);
+        if (!n) fail(start, "the number " + std::string(written) + " is out of range");
         emit(Expr::Kind::number).number = *n;
-    }
-
-    std::string_view read_name() {
-        size_t start = pos_;
-        while (is_name_char(peek())) ++pos_;
-        return text_.substr(start, pos_ - start);
+        advance();
     }
 
     void parse_name_like(int depth) {
-        size_t start = pos_;
-        std::string_view word = read_name();
-        size_t after_word = pos_;
-        skip_blanks();
-        if (peek() == '(') {
+        const size_t start = tok_.begin;
+        const size_t after_word = tok_.end;
+        const std::string_view word = tokens_.text(tok_);
+        advance();
+        if (at('(')) {
             if (word.find('$') != std::string_view::npos)
                 fail(start, "'" + std::string(word) + "' is not a function name");
-            return parse_call(std::string(word), start, depth);
+            return parse_call(word, start, depth);
         }
-        pos_ = after_word;
-        if (peek() == '!') return parse_sheet_reference(std::string(word));
-        if (parse_reference(word)) return;
+        if (at('!') && right_after(after_word)) return parse_sheet_reference(std::string(word));
+        if (parse_reference(word, after_word)) return;
         if (equals_ignoring_case(word, "TRUE") || equals_ignoring_case(word, "FALSE")) {
             emit(Expr::Kind::boolean).small = equals_ignoring_case(word, "TRUE");
             return;
@@ -298,22 +256,39 @@ private:
         set_text(emit(Expr::Kind::name), word);
     }
 
+    // The cell name of the current token when it stands right after `end`,
+    // moving past it; nothing, staying, otherwise.
+    std::optional<CellAddress> cell_right_after(size_t end) {
+        if (tok_.kind != Token::Kind::name || !right_after(end)) return std::nullopt;
+        auto cell = parse_cell_name(tokens_.text(tok_));
+        if (cell) advance();
+        return cell;
+    }
+
     // Every form of reference is read here: a cell (B2, $B$2) and a range of
-    // two cells (A1:B3), the position standing after the first cell's name.
-    // A sheet name before it is read by parse_sheet_reference.
+    // two cells (A1:B3), given the first cell's name, which ended at
+    // `word_end`; the current token is the one after it. A sheet name before
+    // it is read by parse_sheet_reference.
     // False, writing nothing, when the word is not a cell name.
-    bool parse_reference(std::string_view first_word) {
+    bool parse_reference(std::string_view first_word, size_t word_end) {
         auto first = parse_cell_name(first_word);
         if (!first) return false;
-        CellRange range{*first, *first};
+        write_reference(*first, word_end);
+        return true;
+    }
+
+    // The reference or range that starts with the cell `first`, as
+    // parse_reference reads it.
+    void write_reference(const CellAddress& first, size_t word_end) {
+        CellRange range{first, first};
         Expr::Kind kind = Expr::Kind::reference;
-        if (peek() == ':') {
-            ++pos_;
-            size_t second_start = pos_;
-            auto second = parse_cell_name(read_name());
+        if (at(':') && right_after(word_end)) {
+            const size_t second_start = tok_.end;
+            advance();
+            auto second = cell_right_after(second_start);
             if (!second) fail(second_start, "a range needs a cell reference after ':'");
             kind = Expr::Kind::range;
-            range = make_range(*first, *second);
+            range = make_range(first, *second);
         }
         const size_t node = terms_.size();
         Term& rows = emit(kind);
@@ -324,65 +299,70 @@ private:
         columns.columns.last = std::uint16_t(range.last.column);
         columns.columns.sheet = 0;
         close(node);
-        return true;
     }
 
-    // 'My data' (a doubled quote inside stands for one); the caller stands
-    // on the opening quote, and a '!' must follow.
+    // 'My data' (a doubled quote inside stands for one), the current token;
+    // a '!' must follow it.
     std::string parse_quoted_sheet() {
-        const size_t start = pos_;
-        std::string name = read_quoted("a sheet name");
+        const size_t start = tok_.begin;
+        if (tok_.broken) fail(start, "a sheet name that is never closed");
+        std::string name;
+        append_unquoted(name, tokens_.text(tok_));
         if (name.empty()) fail(start, "an empty sheet name");
-        if (peek() != '!') fail(pos_, "a quoted sheet name needs '!' and a reference after it");
+        const size_t after = tok_.end;
+        advance();
+        if (!at('!') || !right_after(after)) fail(after, "a quoted sheet name needs '!' and a reference after it");
         return name;
     }
 
-    // A reference or range on another sheet, Data!A1:A100; the position
-    // stands on the '!'.
-    // The sheet's name is a text node under the reference's.
+    // A reference or range on another sheet, Data!A1:A100; the current token
+    // is the '!'. The sheet's name is a text node under the reference's.
     void parse_sheet_reference(const std::string& sheet) {
-        ++pos_;
-        size_t word_start = pos_;
+        const size_t word_start = tok_.end;
+        advance();
         const size_t reference = terms_.size();
-        if (!parse_reference(read_name())) fail(word_start, "a cell reference was expected after " + sheet + "!");
+        const size_t word_end = tok_.end;
+        std::optional<CellAddress> first;
+        if (tok_.kind == Token::Kind::name && right_after(word_start)) first = parse_cell_name(tokens_.text(tok_));
+        if (!first) fail(word_start, "a cell reference was expected after " + sheet + "!");
+        advance();
+        write_reference(*first, word_end);
         set_text(emit(Expr::Kind::text), sheet);
         close(reference);
     }
 
-    // The arguments of a call; the caller stands on the opening parenthesis.
-    void parse_call(const std::string& name, size_t name_pos, int depth) {
+    // The arguments of a call; the current token is the opening parenthesis.
+    void parse_call(std::string_view name, size_t name_pos, int depth) {
         if (depth + 1 > max_nesting)
             fail(name_pos, "calls and parentheses nest deeper than " + std::to_string(max_nesting) + " levels");
         const size_t call = terms_.size();
         set_text(emit(Expr::Kind::call), name);
-        ++pos_;
-        skip_blanks();
-        if (peek() == ')') {
-            ++pos_;
+        advance();
+        if (at(')')) {
+            advance();
             return;
         }
         for (;;) {
-            skip_blanks();
-            if (peek() == ',' || peek() == ')')
+            if (at(',') || at(')'))
                 emit(Expr::Kind::omitted);
             else
                 parse_level(comparison_level, depth + 1);
             close(call);
-            skip_blanks();
-            if (peek() == ',') {
-                ++pos_;
+            if (at(',')) {
+                advance();
                 continue;
             }
-            if (peek() == ')') {
-                ++pos_;
+            if (at(')')) {
+                advance();
                 return;
             }
-            fail(pos_, describe_here() + " in the arguments of " + name + " (expected ',' or ')')");
+            fail(tok_.begin, describe_here() + " in the arguments of " + std::string(name) + " (expected ',' or ')')");
         }
     }
 
     std::string_view text_;
-    size_t pos_ = 0;
+    FormulaTokenizer tokens_;
+    Token tok_;
     std::vector<Term> terms_;
     std::string texts_;
 };

@@ -3,8 +3,10 @@
 
 // Formulas as spreadsheet files store them, brought to the runner's syntax
 // (Excel's A1 notation, "," between arguments, Sheet!A1 references) before
-// they are parsed. These are rewrites of the text, token by token: strings
-// and quoted sheet names pass through untouched.
+// they are parsed. These are rewrites of the text, token by token, with the
+// tokenizer the parser reads through (formula_tokens.h) set to the file's
+// dialect: texts, quoted sheet names and the blanks between tokens pass
+// through untouched, and the book keeps the result as the cell's formula.
 
 #include <string>
 #include <string_view>
@@ -25,7 +27,8 @@ std::string formula_from_ods(std::string_view stored);
 // The formula of a .xlsx shared-formula group moved from the group's first
 // cell by `rows` and `columns`: every relative part of a reference shifts,
 // the parts marked with $ stay. A reference pushed off the sheet becomes
-// #REF!, as Excel shows it. `formula` is in the runner's syntax.
+// #REF!, as Excel shows it. `formula` is in the runner's syntax, as
+// formula_from_xlsx made it.
 std::string shift_formula(std::string_view formula, int rows, int columns);
 
 // A sheet name as a reference writes it: bare when it is a plain name,
