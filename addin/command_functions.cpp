@@ -1,8 +1,8 @@
 // PlotCurrentDir and PlotCommand: direct access to a plot's gnuplot.
 #include "addin/argument_rules.h"
 #include "addin/worksheet_frame.h"
-#include "addin/worksheet_functions.h"
-#include "engine/user_texts.h"
+#include "addin/worksheet_function.h"
+#include "addin/addin_texts.h"
 #include "registry/plot_access.h"
 
 namespace KORVEL {
@@ -42,7 +42,11 @@ std::string plot_command(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper&
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCurrentDir(LPXLFOPER handle) {
     return KORVEL::worksheet_frame(KORVEL::plot_current_dir, handle);
 }
+KORVEL_WORKSHEET_FUNCTION(xlPlotCurrentDir, "PlotCurrentDir", help::plot_current_dir, help::category,
+                          {{"handle", help::handle_optional}});
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCommand(LPXLFOPER handle, LPXLFOPER command) {
     return KORVEL::worksheet_frame(KORVEL::plot_command, handle, command);
 }
+KORVEL_WORKSHEET_FUNCTION(xlPlotCommand, "PlotCommand", help::plot_command, help::category,
+                          {{"handle", help::handle_optional}, {"Command", help::command_command}});

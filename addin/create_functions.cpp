@@ -1,13 +1,14 @@
 // PlotCreate, PlotPermanent and PlotRemove: the life of a plot.
+#include "addin/addin_texts.h"
 #include "addin/argument_rules.h"
 #include "addin/caller_key.h"
 #include "addin/worksheet_frame.h"
-#include "addin/worksheet_functions.h"
+#include "addin/worksheet_function.h"
 #include "engine/korvel.h"
-#include "engine/user_texts.h"
 #include "platform/private_folder.h"
 #include "platform/temp_folder.h"
 #include "registry/plot_registry.h"
+#include "registry/registry_texts.h"
 #include "xlkit/xl_auto.h"
 
 namespace KORVEL {
@@ -72,11 +73,20 @@ XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCreate(LPXLFOPER name, LPXLFOPER keep, LP
                                               LPXLFOPER force) {
     return KORVEL::worksheet_frame(KORVEL::plot_create, name, keep, width, height, force);
 }
+KORVEL_WORKSHEET_FUNCTION(xlPlotCreate, "PlotCreate", help::plot_create, help::category,
+                          {{"name", help::create_name},
+                           {"keep", help::create_keep},
+                           {"width", help::create_width},
+                           {"height", help::create_height},
+                           {"force", help::create_force}});
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotPermanent(LPXLFOPER handle, LPXLFOPER name) {
     return KORVEL::worksheet_frame(KORVEL::plot_permanent, handle, name);
 }
+KORVEL_WORKSHEET_FUNCTION(xlPlotPermanent, "PlotPermanent", help::plot_permanent, help::category,
+                          {{"handle", help::handle}, {"Name", help::permanent_name}});
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotRemove(LPXLFOPER handle) {
     return KORVEL::worksheet_frame(KORVEL::plot_remove, handle);
 }
+KORVEL_WORKSHEET_FUNCTION(xlPlotRemove, "PlotRemove", help::plot_remove, help::category, {{"handle", help::handle}});

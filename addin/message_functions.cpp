@@ -1,10 +1,11 @@
 // PlotMessages: what gnuplot said, shown in the sheet.
 #include <random>
 
+#include "addin/addin_texts.h"
 #include "addin/argument_rules.h"
 #include "addin/cell_text_fit.h"
 #include "addin/worksheet_frame.h"
-#include "addin/worksheet_functions.h"
+#include "addin/worksheet_function.h"
 #include "engine/korvel_export.h"
 #include "engine/user_texts.h"
 #include "registry/plot_registry.h"
@@ -61,6 +62,8 @@ std::string plot_messages(const xlkit::XlfOper& handle_arg) {
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotMessages(LPXLFOPER handle) {
     return KORVEL::worksheet_frame(KORVEL::plot_messages, handle);
 }
+KORVEL_WORKSHEET_FUNCTION(xlPlotMessages, "PlotMessages", help::plot_messages, help::category,
+                          {{"handle", help::handle_optional}});
 
 namespace {
 

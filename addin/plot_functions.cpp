@@ -3,9 +3,9 @@
 #include "addin/argument_rules.h"
 #include "addin/caller_key.h"
 #include "addin/worksheet_frame.h"
-#include "addin/worksheet_functions.h"
+#include "addin/worksheet_function.h"
 #include "engine/send_vectors.h"
-#include "engine/user_texts.h"
+#include "addin/addin_texts.h"
 #include "registry/plot_access.h"
 
 namespace KORVEL {
@@ -66,12 +66,28 @@ std::string plot_vec(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& fil
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCommand_arrow(LPXLFOPER handle, LPXLFOPER n, LPXLFOPER style) {
     return KORVEL::worksheet_frame(KORVEL::plot_arrow, handle, n, style);
 }
+KORVEL_WORKSHEET_FUNCTION(xlPlotCommand_arrow, "PlotCommand_arrow", help::plot_command_arrow, help::category,
+                          {{"handle", help::handle_optional}, {"N", help::arrow_n}, {"Style", help::arrow_style}});
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCommand_label(LPXLFOPER handle, LPXLFOPER n, LPXLFOPER label, LPXLFOPER style) {
     return KORVEL::worksheet_frame(KORVEL::plot_label, handle, n, label, style);
 }
+KORVEL_WORKSHEET_FUNCTION(xlPlotCommand_label, "PlotCommand_label", help::plot_command_label, help::category,
+                          {{"handle", help::handle_optional},
+                           {"N", help::label_n},
+                           {"Label", help::label_label},
+                           {"Style", help::label_style}});
 
 XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotVec(LPXLFOPER handle, LPXLFOPER file, LPXLFOPER vec1, LPXLFOPER vec2,
                                            LPXLFOPER vec3, LPXLFOPER vec4, LPXLFOPER vec5, LPXLFOPER vec6) {
     return KORVEL::worksheet_frame(KORVEL::plot_vec, handle, file, vec1, vec2, vec3, vec4, vec5, vec6);
 }
+KORVEL_WORKSHEET_FUNCTION(xlPlotVec, "PlotVec", help::plot_vec, help::category,
+                          {{"handle", help::handle_optional},
+                           {"file", help::vec_file},
+                           {"Vec1", help::vec_first},
+                           {"Vec2", help::vec_more},
+                           {"Vec3", help::vec_more},
+                           {"Vec4", help::vec_more},
+                           {"Vec5", help::vec_more},
+                           {"Vec6", help::vec_more}});

@@ -1,58 +1,47 @@
-// The worksheet functions as xlAutoOpen registers them, in this order: the
-// eight of the plot's life and commands, then PlotMessages.
-// Filled during static initialisation; all entries live in this one file so
-// that their order is the order of definition.
-#include "engine/user_texts.h"
+// The worksheet functions as xlAutoOpen registers them. Each is declared
+// beside its export; this table only puts the declarations in the order
+// Excel receives them: the eight of the plot's life and commands, then
+// PlotMessages.
+#include <utility>
+#include <vector>
+
+#include "addin/worksheet_function.h"
 #include "xlkit/xlf_func_desc.h"
+
+namespace KORVEL {
+
+extern const WorksheetFunction xlPlotCreate_function, xlPlotPermanent_function, xlPlotRemove_function,
+    xlPlotCurrentDir_function, xlPlotCommand_function, xlPlotCommand_arrow_function, xlPlotCommand_label_function,
+    xlPlotVec_function, xlPlotMessages_function;
 
 namespace {
 
-namespace help = KORVEL::help;
+// Pointers to constant data: in place before any file's initialisation runs.
+constexpr const WorksheetFunction* registration_table[] = {
+    &xlPlotCreate_function,        &xlPlotPermanent_function, &xlPlotRemove_function,
+    &xlPlotCurrentDir_function,    &xlPlotCommand_function,   &xlPlotCommand_arrow_function,
+    &xlPlotCommand_label_function, &xlPlotVec_function,       &xlPlotMessages_function,
+};
 
-using KORVEL::xlkit::XlfFuncDesc;
-using KORVEL::xlkit::XlfRegistration;
+// The kit's description of a declared function.
+xlkit::XlfFuncDesc func_desc(const WorksheetFunction& function) {
+    std::vector<xlkit::XlfArgDesc> arguments;
+    for (std::size_t i = 0; i < function.argument_count; ++i) {
+        arguments.push_back({function.arguments[i].name, function.arguments[i].help});
+    }
+    return xlkit::XlfFuncDesc(function.procedure, function.excel_name, function.description, function.category,
+                              std::move(arguments));
+}
 
-XlfRegistration plot_create{XlfFuncDesc("xlPlotCreate", "PlotCreate", help::plot_create, help::category,
-                                        {{"name", help::create_name},
-                                         {"keep", help::create_keep},
-                                         {"width", help::create_width},
-                                         {"height", help::create_height},
-                                         {"force", help::create_force}})};
-
-XlfRegistration plot_permanent{XlfFuncDesc("xlPlotPermanent", "PlotPermanent", help::plot_permanent, help::category,
-                                           {{"handle", help::handle}, {"Name", help::permanent_name}})};
-
-XlfRegistration plot_remove{
-    XlfFuncDesc("xlPlotRemove", "PlotRemove", help::plot_remove, help::category, {{"handle", help::handle}})};
-
-XlfRegistration plot_current_dir{XlfFuncDesc("xlPlotCurrentDir", "PlotCurrentDir", help::plot_current_dir,
-                                             help::category, {{"handle", help::handle_optional}})};
-
-XlfRegistration plot_command{XlfFuncDesc("xlPlotCommand", "PlotCommand", help::plot_command, help::category,
-                                         {{"handle", help::handle_optional}, {"Command", help::command_command}})};
-
-XlfRegistration plot_command_arrow{
-    XlfFuncDesc("xlPlotCommand_arrow", "PlotCommand_arrow", help::plot_command_arrow, help::category,
-                {{"handle", help::handle_optional}, {"N", help::arrow_n}, {"Style", help::arrow_style}})};
-
-XlfRegistration plot_command_label{XlfFuncDesc("xlPlotCommand_label", "PlotCommand_label", help::plot_command_label,
-                                               help::category,
-                                               {{"handle", help::handle_optional},
-                                                {"N", help::label_n},
-                                                {"Label", help::label_label},
-                                                {"Style", help::label_style}})};
-
-XlfRegistration plot_vec{XlfFuncDesc("xlPlotVec", "PlotVec", help::plot_vec, help::category,
-                                     {{"handle", help::handle_optional},
-                                      {"file", help::vec_file},
-                                      {"Vec1", help::vec_first},
-                                      {"Vec2", help::vec_more},
-                                      {"Vec3", help::vec_more},
-                                      {"Vec4", help::vec_more},
-                                      {"Vec5", help::vec_more},
-                                      {"Vec6", help::vec_more}})};
-
-XlfRegistration plot_messages{XlfFuncDesc("xlPlotMessages", "PlotMessages", help::plot_messages, help::category,
-                                          {{"handle", help::handle_optional}})};
+// The add-in's one entry into the kit's registration list, so that the list
+// holds the table's order whichever file the loader initialises first.
+[[maybe_unused]] const bool table_registered = [] {
+    for (const WorksheetFunction* function : registration_table) {
+        xlkit::xlf_registration_list().push_back(func_desc(*function));
+    }
+    return true;
+}();
 
 }  // namespace
+
+}  // namespace KORVEL

@@ -40,6 +40,11 @@ LPXLFOPER value_of_current_exception() noexcept {
     } catch (const char* text) {
         return text_value(text == nullptr ? "" : text);
     } catch (const xlkit::CellMatrix& matrix) {
+        // Nothing throws one today: every body returns one cell's text (a
+        // handle, a folder, gnuplot's messages cut to fit one cell), and
+        // what fails throws a text or one of the kit's exceptions. The frame
+        // takes only a text as a body's return value, so a body that gives a
+        // block of cells throws the block, and it lands here.
         try {
             return xlkit::matrix_result(matrix, excel_version());
         } catch (...) {

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <utility>
 
-#include "engine/user_texts.h"
+#include "addin/addin_texts.h"
 #include "xlkit/xlkit.h"
 
 namespace KORVEL {

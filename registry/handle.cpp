@@ -5,7 +5,7 @@
 
 #include "engine/korvel.h"
 #include "engine/text_routines.h"
-#include "engine/user_texts.h"
+#include "registry/registry_texts.h"
 
 namespace KORVEL {
 

@@ -7,7 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "engine/user_texts.h"
+#include "registry/registry_texts.h"
 #include "registry/plot_registry.h"
 
 namespace KORVEL {
@@ -20,7 +20,7 @@ inline void check_gnuplot_reads(const PlotCore& core) {
 }
 
 // Resolves handle (throwing not_found + handle when it names no plot); if
-// the plot's gnuplot never started, returns pipe_missing_text; if it has
+// the plot's gnuplot never started, throws pipe_missing_text; if it has
 // ended, throws "#Err: gnuplot has ended: " and the reason; otherwise
 // returns act(core, target). A write of act's that gave up makes the call
 // throw not_reading_error instead. The plot is borrowed for the call.
@@ -29,7 +29,7 @@ std::string with_plot(const std::string& handle, const std::string& not_found, A
     const ResolvedHandle target = plot_registry().resolve_handle(handle, not_found);
     const std::shared_ptr<PlotCore> core = target.entry->core;
     if (!core->started()) {
-        return pipe_missing_text;
+        throw std::string(pipe_missing_text);
     }
     const std::string ended = core->end_reason();
     if (!ended.empty()) {

@@ -1,7 +1,7 @@
 #include "registry/plot_registry.h"
 
 #include "engine/text_routines.h"
-#include "engine/user_texts.h"
+#include "registry/registry_texts.h"
 #include "registry/handle.h"
 
 namespace KORVEL {

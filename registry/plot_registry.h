@@ -84,11 +84,9 @@ public:
     void file_entry(const std::string& key, const boost::shared_ptr<Plot>& plot, const std::shared_ptr<PlotCore>& core,
                     std::optional<std::uintptr_t> sheet_id = std::nullopt);
 
-    // Permanent keys handed out so far; the next one is this plus one.
-    int permanent_counter() const { return permanent_counter_; }
-
 private:
     std::map<std::string, PlotEntry> entries_;
+    // Permanent keys handed out so far; the next one is this plus one.
     int permanent_counter_ = 0;
 };
 

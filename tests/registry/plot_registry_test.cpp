@@ -116,8 +116,8 @@ TEST_F(RegistryWithStandin, PermanentKeysCountOnAcrossFailures) {
     }
     EXPECT_EQ(thrown([&] { registry.make_permanent("Plot@VBA_1@z", ""); }),
               "#Err: can't find version in handle: Plot@VBA_1@z");
-    EXPECT_EQ(registry.permanent_counter(), 1);
 
+    // The next move takes the number after the last one given.
     EXPECT_EQ(registry.make_permanent("Plot@@VBA_0_0@0", "Chart"), "Chart@VBA_2@0");
     // A permanent entry moves on to the next number.
     EXPECT_EQ(registry.make_permanent("Chart@VBA_2@0", ""), "Chart@VBA_3@0");
@@ -178,7 +178,7 @@ TEST_F(RegistryWithStandin, APlotNoCellOwnsIsNotTheCells) {
     EXPECT_EQ(registry.cell_entry_key(0, 1, 305419896), "B1_9896");
 }
 
-TEST_F(RegistryWithStandin, PlotWithoutPipeIsReportedNotActedOn) {
+TEST_F(RegistryWithStandin, PlotWithoutPipeThrowsAndIsNotActedOn) {
     std::shared_ptr<PlotCore> core;
     {
         // Only the construction runs without descriptors; sanitizers need
@@ -190,12 +190,13 @@ TEST_F(RegistryWithStandin, PlotWithoutPipeIsReportedNotActedOn) {
     ASSERT_FALSE(core->started());
     plot_registry().file_entry("K1_1", pipeless, core);
     bool acted = false;
-    const std::string result =
+    const std::string error = thrown([&] {
         with_plot("Plot@K1_1@0", "#Err: can't find Plot: ", [&](PlotCore&, const ResolvedHandle&) {
             acted = true;
             return std::string("acted");
         });
-    EXPECT_EQ(result, "#Err: Plot proble NULL pointer");
+    });
+    EXPECT_EQ(error, "#Err: Plot proble NULL pointer");
     EXPECT_FALSE(acted);
     EXPECT_EQ(plot_registry().find_entry("K1_1")->version, 0);
     plot_registry().erase_entry("K1_1");
