@@ -84,7 +84,7 @@ int child(std::size_t rows) {
     }
     const xlhost::Value result = book.host().call("PlotVec", args);
     const long long growth = status_bytes("VmHWM:") - before;
-    const std::string answer = result.kind == xlhost::Value::Kind::text ? result.text_value : result.describe();
+    const std::string answer = result.kind() == xlhost::Value::Kind::text ? result.text_value() : result.describe();
     if (answer.rfind("Plot@", 0) != 0) {
         std::fprintf(stderr, "PlotVec answered %s\n", answer.c_str());
         return 1;

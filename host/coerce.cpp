@@ -57,23 +57,23 @@ std::uint32_t type_bit(Value::Kind k) {
 }
 
 std::optional<Value> to_number(const Value& v) {
-    switch (v.kind) {
+    switch (v.kind()) {
         case Value::Kind::number: return v;
-        case Value::Kind::boolean: return Value::number(v.bool_value ? 1 : 0);
+        case Value::Kind::boolean: return Value::number(v.bool_value() ? 1 : 0);
         case Value::Kind::missing:
         case Value::Kind::nil: return Value::number(0);
         case Value::Kind::text:
-            if (auto d = text_number(v.text_value)) return Value::number(*d);
+            if (auto d = text_number(v.text_value())) return Value::number(*d);
             return std::nullopt;
         default: return std::nullopt;
     }
 }
 
 std::optional<Value> to_text(const Value& v) {
-    switch (v.kind) {
+    switch (v.kind()) {
         case Value::Kind::text: return v;
-        case Value::Kind::number: return Value::text(excel_number_text(v.number_value));
-        case Value::Kind::boolean: return Value::text(v.bool_value ? "TRUE" : "FALSE");
+        case Value::Kind::number: return Value::text(excel_number_text(v.number_value()));
+        case Value::Kind::boolean: return Value::text(v.bool_value() ? "TRUE" : "FALSE");
         case Value::Kind::missing:
         case Value::Kind::nil: return Value::text("");
         default: return std::nullopt;
@@ -81,15 +81,15 @@ std::optional<Value> to_text(const Value& v) {
 }
 
 std::optional<Value> to_bool(const Value& v) {
-    switch (v.kind) {
+    switch (v.kind()) {
         case Value::Kind::boolean: return v;
-        case Value::Kind::number: return Value::boolean(v.number_value != 0);
+        case Value::Kind::number: return Value::boolean(v.number_value() != 0);
         case Value::Kind::missing:
         case Value::Kind::nil: return Value::boolean(false);
         case Value::Kind::text:
-            if (equals_ignoring_case(v.text_value, "TRUE")) return Value::boolean(true);
-            if (equals_ignoring_case(v.text_value, "FALSE")) return Value::boolean(false);
-            if (auto d = text_number(v.text_value)) return Value::boolean(*d != 0);
+            if (equals_ignoring_case(v.text_value(), "TRUE")) return Value::boolean(true);
+            if (equals_ignoring_case(v.text_value(), "FALSE")) return Value::boolean(false);
+            if (auto d = text_number(v.text_value())) return Value::boolean(*d != 0);
             return std::nullopt;
         default: return std::nullopt;
     }
@@ -105,8 +105,8 @@ std::string excel_number_text(double d) {
 }
 
 std::optional<Value> coerce_value(const Value& value, std::uint32_t wanted) {
-    if (type_bit(value.kind) & wanted) return value;
-    if (value.kind == Value::Kind::array) {
+    if (type_bit(value.kind()) & wanted) return value;
+    if (value.kind() == Value::Kind::array) {
         if (wanted & xl::xltypeMulti) return value;
         return coerce_value(value.cell(0), wanted);
     }

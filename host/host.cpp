@@ -177,7 +177,7 @@ void Host::set_addin_name(const std::string& path) { state_->addin_name = path; 
 void Host::set_main_window(std::uintptr_t hwnd) { state_->main_window = hwnd; }
 
 void Host::set_cell(std::uintptr_t sheet_id, int row, int column, const Value& value) {
-    if (value.kind == Value::Kind::array) throw HostError("a cell holds one value");
+    if (value.kind() == Value::Kind::array) throw HostError("a cell holds one value");
     state_->cells[{sheet_id, row, column}] = value;
 }
 

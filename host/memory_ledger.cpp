@@ -111,9 +111,7 @@ void HostState::give_back(const Oper* op) {
 template <class Oper>
 Value HostState::take_result(void* raw, const std::string& what) {
     if (!raw) {
-        Value v = Value::error(xl::xlerrNum);
-        v.null_result = true;
-        return v;
+        return Value::null_result_error(xl::xlerrNum);
     }
     Oper& op = *static_cast<Oper*>(raw);
     const std::string p = codec::problem(op);

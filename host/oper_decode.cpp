@@ -32,12 +32,12 @@ Value decode(const Oper& op, const CellReader& cells, std::uintptr_t current_she
             bool all_numbers = true;
             for (std::size_t i = 0; i < rows * columns; ++i) {
                 values.push_back(decode(op.val.array.lparray[i], cells, current_sheet));
-                all_numbers = all_numbers && values.back().kind == Value::Kind::number;
+                all_numbers = all_numbers && values.back().kind() == Value::Kind::number;
             }
             if (!all_numbers) return Value::array(rows, columns, std::move(values));
             std::vector<double> numbers;
             numbers.reserve(values.size());
-            for (const Value& v : values) numbers.push_back(v.number_value);
+            for (const Value& v : values) numbers.push_back(v.number_value());
             return Value::numbers_array(rows, columns, std::move(numbers));
         }
         default: return Value::missing();

@@ -18,24 +18,24 @@ void write_counted(Oper& op, unsigned char* at, const Units& units) {
     op.val.str = chars;
 }
 
+// A cell value other than a text, which takes room of its own.
 template <class Oper>
-void fill_scalar(Oper& op, const Value& v) {
-    switch (v.kind) {
-        case Value::Kind::missing: op.xltype = xl::xltypeMissing; break;
-        case Value::Kind::nil: op.xltype = xl::xltypeNil; break;
-        case Value::Kind::number:
+void fill_cell(Oper& op, const CellValue& v) {
+    switch (v.kind()) {
+        case CellValue::Kind::empty: op.xltype = xl::xltypeNil; break;
+        case CellValue::Kind::number:
             op.xltype = xl::xltypeNum;
-            op.val.num = v.number_value;
+            op.val.num = v.number();
             break;
-        case Value::Kind::boolean:
+        case CellValue::Kind::boolean:
             op.xltype = xl::xltypeBool;
-            op.val.xbool = v.bool_value ? 1 : 0;
+            op.val.xbool = v.boolean() ? 1 : 0;
             break;
-        case Value::Kind::error:
+        case CellValue::Kind::error:
             op.xltype = xl::xltypeErr;
-            op.val.err = static_cast<decltype(op.val.err)>(v.error_code);
+            op.val.err = static_cast<decltype(op.val.err)>(v.error());
             break;
-        default: throw HostError("not a scalar value");
+        case CellValue::Kind::text: throw HostError("not a scalar value");
     }
 }
 
@@ -44,25 +44,28 @@ void fill_scalar(Oper& op, const Value& v) {
 template <class Oper>
 void fill(Oper& op, const Value& v, Blocks& blocks) {
     op = Oper{};
-    if (v.kind == Value::Kind::text) {
-        const auto units = text_units(&op, v.text_value);
+    if (v.kind() == Value::Kind::text) {
+        const auto units = text_units(&op, v.text_value());
         write_counted(op, allocate(blocks, counted_bytes<Oper>(units.size())), units);
         return;
     }
-    if (v.kind != Value::Kind::array) return fill_scalar(op, v);
-    if (static_cast<long long>(v.rows) > Traits<Oper>::max_rows ||
-        static_cast<long long>(v.columns) > Traits<Oper>::max_columns) {
-        throw HostError("an array of " + std::to_string(v.rows) + " x " + std::to_string(v.columns) +
+    if (v.kind() == Value::Kind::missing) {
+        op.xltype = xl::xltypeMissing;
+        return;
+    }
+    if (v.kind() != Value::Kind::array) return fill_cell(op, v.scalar());
+    if (static_cast<long long>(v.rows()) > Traits<Oper>::max_rows ||
+        static_cast<long long>(v.columns()) > Traits<Oper>::max_columns) {
+        throw HostError("an array of " + std::to_string(v.rows()) + " x " + std::to_string(v.columns()) +
                         " cells does not fit an " + Traits<Oper>::name);
     }
-    const std::size_t n = v.rows * v.columns;
+    const std::size_t n = v.rows() * v.columns();
     using Units = decltype(text_units(&op, std::string()));
-    std::vector<Units> texts(v.cells.empty() ? 0 : n);
+    std::vector<Units> texts(v.cells().empty() ? 0 : n);
     std::size_t text_bytes = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (v.cells[i].kind == Value::Kind::array) throw HostError("an array cell cannot be an array");
-        if (v.cells[i].kind == Value::Kind::text) {
-            texts[i] = text_units(&op, v.cells[i].text_value);
+        if (v.cells()[i].is(CellValue::Kind::text)) {
+            texts[i] = text_units(&op, v.cells()[i].text());
             text_bytes += (counted_bytes<Oper>(texts[i].size()) + 7) / 8 * 8;
         }
     }
@@ -71,20 +74,20 @@ void fill(Oper& op, const Value& v, Blocks& blocks) {
     unsigned char* strings = block + n * sizeof(Oper);
     for (std::size_t i = 0; i < n; ++i) {
         Oper& cell = cells[i];
-        if (v.cells.empty()) {
+        if (v.cells().empty()) {
             cell.xltype = xl::xltypeNum;
-            cell.val.num = v.numbers[i];
-        } else if (v.cells[i].kind == Value::Kind::text) {
+            cell.val.num = v.numbers()[i];
+        } else if (v.cells()[i].is(CellValue::Kind::text)) {
             write_counted(cell, strings, texts[i]);
             strings += (counted_bytes<Oper>(texts[i].size()) + 7) / 8 * 8;
         } else {
-            fill_scalar(cell, v.cells[i]);
+            fill_cell(cell, v.cells()[i]);
         }
     }
     op.xltype = xl::xltypeMulti;
     op.val.array.lparray = cells;
-    op.val.array.rows = static_cast<decltype(op.val.array.rows)>(v.rows);
-    op.val.array.columns = static_cast<decltype(op.val.array.columns)>(v.columns);
+    op.val.array.rows = static_cast<decltype(op.val.array.rows)>(v.rows());
+    op.val.array.columns = static_cast<decltype(op.val.array.columns)>(v.columns());
 }
 
 template void fill(xl::XLOPER&, const Value&, Blocks&);

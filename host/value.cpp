@@ -8,60 +8,53 @@ namespace xlhost {
 
 Value Value::missing() { return Value{}; }
 
-Value Value::nil() {
-    Value v;
-    v.kind = Kind::nil;
-    return v;
+Value Value::of(CellValue v) {
+    Value out;
+    out.shape_ = Shape::scalar;
+    out.scalar_ = std::move(v);
+    return out;
 }
 
-Value Value::number(double d) {
-    Value v;
-    v.kind = Kind::number;
-    v.number_value = d;
-    return v;
-}
+Value Value::nil() { return of(CellValue{}); }
+Value Value::number(double d) { return of(CellValue::make_number(d)); }
+Value Value::text(std::string utf8) { return of(CellValue::make_text(std::move(utf8))); }
+Value Value::boolean(bool b) { return of(CellValue::make_boolean(b)); }
+Value Value::error(int code) { return of(CellValue::make_error(ErrorCode(code))); }
 
-Value Value::text(std::string utf8) {
-    Value v;
-    v.kind = Kind::text;
-    v.text_value = std::move(utf8);
-    return v;
-}
-
-Value Value::boolean(bool b) {
-    Value v;
-    v.kind = Kind::boolean;
-    v.bool_value = b;
-    return v;
-}
-
-Value Value::error(int code) {
-    Value v;
-    v.kind = Kind::error;
-    v.error_code = code;
+Value Value::null_result_error(int code) {
+    Value v = error(code);
+    v.null_result_ = true;
     return v;
 }
 
 Value Value::array(std::size_t rows, std::size_t columns, std::vector<Value> cells) {
-    if (rows * columns != cells.size() || cells.empty()) throw HostError("an array needs rows * columns cells");
-    for (const Value& c : cells) {
-        if (c.kind == Kind::array) throw HostError("an array cell cannot be an array");
+    std::vector<CellValue> scalars;
+    scalars.reserve(cells.size());
+    for (Value& c : cells) {
+        if (c.shape_ == Shape::array) throw HostError("an array cell cannot be an array");
+        scalars.push_back(std::move(c.scalar_));
     }
-    Value v;
-    v.kind = Kind::array;
-    v.rows = rows;
-    v.columns = columns;
-    v.cells = std::move(cells);
+    return array(rows, columns, std::move(scalars));
+}
+
+Value Value::array(std::size_t rows, std::size_t columns, std::vector<CellValue> cells) {
+    Value v = block(rows, columns, cells.size());
+    v.cells_ = std::move(cells);
     return v;
 }
 
 Value Value::numbers_array(std::size_t rows, std::size_t columns, std::vector<double> numbers) {
-    if (rows * columns != numbers.size() || numbers.empty()) throw HostError("an array needs rows * columns cells");
+    Value v = block(rows, columns, numbers.size());
+    v.numbers_ = std::move(numbers);
+    return v;
+}
+
+Value Value::block(std::size_t rows, std::size_t columns, std::size_t count) {
+    if (rows * columns != count || count == 0) throw HostError("an array needs rows * columns cells");
     Value v;
-    v.kind = Kind::array;
-    v.rows = rows;
-    v.columns = columns;
-    v.numbers = std::move(numbers);
+    v.shape_ = Shape::array;
+    v.rows_ = rows;
+    v.columns_ = columns;
     return v;
 }
 
@@ -80,43 +73,48 @@ Value Value::number_column(std::vector<double> numbers) {
     return numbers_array(n, 1, std::move(numbers));
 }
 
-Value Value::cell(std::size_t i) const {
-    if (kind != Kind::array || i >= rows * columns) throw HostError("no such array cell");
-    return cells.empty() ? number(numbers[i]) : cells[i];
+Value::Kind Value::kind() const {
+    switch (shape_) {
+        case Shape::missing: return Kind::missing;
+        case Shape::array: return Kind::array;
+        case Shape::scalar: break;
+    }
+    switch (scalar_.kind()) {
+        case CellValue::Kind::empty: return Kind::nil;
+        case CellValue::Kind::number: return Kind::number;
+        case CellValue::Kind::text: return Kind::text;
+        case CellValue::Kind::boolean: return Kind::boolean;
+        case CellValue::Kind::error: return Kind::error;
+    }
+    return Kind::nil;
 }
 
-namespace {
-std::string error_name(int code) {
-    switch (code) {
-        case 0: return "#NULL!";
-        case 7: return "#DIV/0!";
-        case 15: return "#VALUE!";
-        case 23: return "#REF!";
-        case 29: return "#NAME?";
-        case 36: return "#NUM!";
-        case 42: return "#N/A";
-        case 43: return "#GETTING_DATA";
-        default: return "#ERR" + std::to_string(code);
-    }
+CellValue Value::cell_value(std::size_t i) const {
+    if (shape_ != Shape::array || i >= rows_ * columns_) throw HostError("no such array cell");
+    return cells_.empty() ? CellValue::make_number(numbers_[i]) : cells_[i];
 }
-}  // namespace
+
+Value Value::cell(std::size_t i) const { return of(cell_value(i)); }
 
 std::string Value::describe() const {
-    switch (kind) {
+    switch (kind()) {
         case Kind::missing: return "missing";
         case Kind::nil: return "empty";
         case Kind::number: {
             char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%.17g", number_value);
+            std::snprintf(buffer, sizeof buffer, "%.17g", number_value());
             return buffer;
         }
-        case Kind::text: return "\"" + text_value + "\"";
-        case Kind::boolean: return bool_value ? "TRUE" : "FALSE";
-        case Kind::error: return null_result ? "null (" + error_name(error_code) + ")" : error_name(error_code);
+        case Kind::text: return "\"" + text_value() + "\"";
+        case Kind::boolean: return bool_value() ? "TRUE" : "FALSE";
+        case Kind::error: {
+            const std::string name = error_name(scalar_.error());
+            return null_result_ ? "null (" + name + ")" : name;
+        }
         case Kind::array: {
             std::string s = "{";
-            for (std::size_t i = 0; i < rows * columns; ++i) {
-                if (i > 0) s += (i % columns == 0) ? ";" : ",";
+            for (std::size_t i = 0; i < rows_ * columns_; ++i) {
+                if (i > 0) s += (i % columns_ == 0) ? ";" : ",";
                 if (i >= 20) return s + "...}";
                 s += cell(i).describe();
             }
@@ -127,18 +125,14 @@ std::string Value::describe() const {
 }
 
 bool Value::operator==(const Value& o) const {
-    if (kind != o.kind) return false;
-    switch (kind) {
-        case Kind::missing:
-        case Kind::nil: return true;
-        case Kind::number: return number_value == o.number_value;
-        case Kind::text: return text_value == o.text_value;
-        case Kind::boolean: return bool_value == o.bool_value;
-        case Kind::error: return error_code == o.error_code && null_result == o.null_result;
-        case Kind::array:
-            if (rows != o.rows || columns != o.columns) return false;
-            for (std::size_t i = 0; i < rows * columns; ++i) {
-                if (cell(i) != o.cell(i)) return false;
+    if (shape_ != o.shape_ || null_result_ != o.null_result_) return false;
+    switch (shape_) {
+        case Shape::missing: return true;
+        case Shape::scalar: return scalar_ == o.scalar_;
+        case Shape::array:
+            if (rows_ != o.rows_ || columns_ != o.columns_) return false;
+            for (std::size_t i = 0; i < rows_ * columns_; ++i) {
+                if (cell_value(i) != o.cell_value(i)) return false;
             }
             return true;
     }
@@ -165,8 +159,8 @@ Caller Caller::vba() {
 }
 
 std::string Registration::text(std::size_t i) const {
-    if (i >= args.size() || args[i].kind != Value::Kind::text) return "";
-    return args[i].text_value;
+    if (i >= args.size() || args[i].kind() != Value::Kind::text) return "";
+    return args[i].text_value();
 }
 
 std::size_t Registration::argument_count() const {
@@ -186,8 +180,8 @@ std::vector<std::string> Registration::help_after_arguments() const {
 }
 
 double Registration::macro_type() const {
-    if (args.size() <= 5 || args[5].kind != Value::Kind::number) return 0;
-    return args[5].number_value;
+    if (args.size() <= 5 || args[5].kind() != Value::Kind::number) return 0;
+    return args[5].number_value();
 }
 
 }  // namespace xlhost

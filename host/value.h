@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/cell_value.h"
+
 namespace xlhost {
 
 // A breach of Excel's rules by the add-in, or a misuse of the emulator.
@@ -21,42 +23,67 @@ public:
 
 enum class Mode { excel12, excel4 };
 
-// One cell value: what a worksheet passes to a function and what a cell
-// shows. Texts are UTF-8. An array holds rows * columns cells row-major,
-// either as general cells or, for large numeric blocks, compactly as numbers.
-struct Value {
+// What a worksheet passes to a function and what a function returns: an
+// omitted argument, one cell value, or an array of rows * columns cells
+// row-major, held either as general cells or, for large numeric blocks,
+// compactly as numbers. Texts are UTF-8.
+class Value {
+public:
     enum class Kind { missing, nil, number, text, boolean, error, array };
+    enum class Shape : unsigned char { missing, scalar, array };
 
-    Kind kind = Kind::missing;
-    double number_value = 0;
-    std::string text_value;
-    bool bool_value = false;
-    int error_code = 0;
-    bool null_result = false;  // a null result pointer: shown as #NUM!
-    std::size_t rows = 0;
-    std::size_t columns = 0;
-    std::vector<Value> cells;     // general array cells
-    std::vector<double> numbers;  // numeric array cells (then cells is empty)
-
+    Value() = default;
     static Value missing();
     static Value nil();
     static Value number(double v);
     static Value text(std::string utf8);
     static Value boolean(bool v);
     static Value error(int code);
-    // A block of cells, row-major; throws HostError if the count is wrong.
+    static Value of(CellValue v);
+    // What a null result pointer reads as: an error the emulator shows as #NUM!.
+    static Value null_result_error(int code);
+    // A block of cells, row-major; throws HostError if the count is wrong or
+    // a cell is an array. An omitted cell reads as empty.
     static Value array(std::size_t rows, std::size_t columns, std::vector<Value> cells);
+    static Value array(std::size_t rows, std::size_t columns, std::vector<CellValue> cells);
     static Value numbers_array(std::size_t rows, std::size_t columns, std::vector<double> numbers);
     static Value row(std::vector<Value> cells);
     static Value column(std::vector<Value> cells);
     static Value number_column(std::vector<double> numbers);
 
+    Kind kind() const;
+    Shape shape() const { return shape_; }
+    // The one value of a scalar (empty for the other shapes).
+    const CellValue& scalar() const { return scalar_; }
+    double number_value() const { return scalar_.number(); }
+    const std::string& text_value() const { return scalar_.text(); }
+    bool bool_value() const { return scalar_.boolean(); }
+    int error_code() const { return scalar_.is(CellValue::Kind::error) ? int(scalar_.error()) : 0; }
+    bool null_result() const { return null_result_; }  // a null result pointer: shown as #NUM!
+    std::size_t rows() const { return rows_; }
+    std::size_t columns() const { return columns_; }
+    const std::vector<CellValue>& cells() const { return cells_; }   // general array cells
+    const std::vector<double>& numbers() const { return numbers_; }  // numeric array cells (then cells is empty)
+
     // The cell at row-major index i of an array (either storage).
     Value cell(std::size_t i) const;
+    CellValue cell_value(std::size_t i) const;
     // A short readable form, e.g. 1.5, "abc", TRUE, #VALUE!, {1,2;3,4}, null.
     std::string describe() const;
     bool operator==(const Value& other) const;
     bool operator!=(const Value& other) const { return !(*this == other); }
+
+private:
+    // An array of no cells yet; throws unless rows * columns is count, not 0.
+    static Value block(std::size_t rows, std::size_t columns, std::size_t count);
+
+    Shape shape_ = Shape::missing;
+    bool null_result_ = false;
+    CellValue scalar_;
+    std::size_t rows_ = 0;
+    std::size_t columns_ = 0;
+    std::vector<CellValue> cells_;
+    std::vector<double> numbers_;
 };
 
 // The cell or range that calls a worksheet function, or VBA.

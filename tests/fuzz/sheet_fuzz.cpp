@@ -44,10 +44,10 @@ SheetFunctions stand_in_functions() {
     };
     f.call = [](const std::string& name, const std::vector<ArgValue>& args, const CellAddress& caller) {
         if (name == "FAIL") throw std::runtime_error("refused at " + cell_name(caller));
-        if (args.empty() || args[0].kind == ArgValue::Kind::missing) return CellValue::make_text("none");
-        if (args[0].kind == ArgValue::Kind::block)
-            return CellValue::make_number(double(args[0].rows) * args[0].columns);
-        return args[0].scalar;
+        if (args.empty() || args[0].shape() == ArgValue::Shape::missing) return CellValue::make_text("none");
+        if (args[0].shape() == ArgValue::Shape::array)
+            return CellValue::make_number(double(args[0].rows()) * double(args[0].columns()));
+        return args[0].scalar();
     };
     f.after_call = [](const std::string& name, const std::vector<ArgValue>&, const CellAddress&, const CellValue&) {
         return std::vector<CallNote>{{name == "FAIL" ? CallNote::Level::error : CallNote::Level::warning, name}};
@@ -64,7 +64,7 @@ void calculate(Workbook& book) {
     evaluator.calculate(order.order);
     for (const CellAddress& at : book.formula_cells()) {
         const CellValue& v = book.cell(at)->value;
-        if (v.kind == CellValue::Kind::number && !std::isfinite(v.number)) std::abort();
+        if (v.kind() == CellValue::Kind::number && !std::isfinite(v.number())) std::abort();
     }
 }
 

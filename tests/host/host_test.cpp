@@ -270,8 +270,8 @@ TEST_P(Results, ErrorNullAndMatrixResults) {
     EXPECT_EQ(call("ToyError", {Value::number(15)}), Value::error(xl::xlerrValue));
     EXPECT_EQ(call("ToyError", {Value::number(42)}), Value::error(xl::xlerrNA));
     const Value null = call("ToyNull");
-    EXPECT_TRUE(null.null_result);
-    EXPECT_EQ(null.error_code, xl::xlerrNum);
+    EXPECT_TRUE(null.null_result());
+    EXPECT_EQ(null.error_code(), xl::xlerrNum);
     if (!narrow_is_utf8 && v12()) return;  // the texts below are UTF-8
     const Value invalid_text = v12() ? Value::error(xl::xlerrValue) : Value::text("\xff");
     EXPECT_EQ(call("ToyMatrix"), Value::array(2, 3,
@@ -283,10 +283,10 @@ TEST_P(Results, TemporaryMemoryIsReleasedAtTheNextCall) {
     open();
     call("ToyRepeat", {Value::text("x"), Value::number(1000)});
     const Value report = call("ToyTempInUse");
-    ASSERT_EQ(report.kind, Value::Kind::text);
-    const std::size_t before = std::stoul(report.text_value);
-    EXPECT_GE(before, v12() ? 2000u : 254u) << report.text_value;
-    EXPECT_EQ(report.text_value.substr(report.text_value.find(' ')), " 0");
+    ASSERT_EQ(report.kind(), Value::Kind::text);
+    const std::size_t before = std::stoul(report.text_value());
+    EXPECT_GE(before, v12() ? 2000u : 254u) << report.text_value();
+    EXPECT_EQ(report.text_value().substr(report.text_value().find(' ')), " 0");
     EXPECT_EQ(host->auto_close(), 1);
     open();
     EXPECT_EQ(call("ToyTempInUse"), Value::text("0 0")) << "closing released everything";

@@ -29,9 +29,9 @@ TEST(SheetMouse, ArrowAndLabelFollowTheClickedPoints) {
     host.set_caller(xlhost::Caller::cell(0x12345678, 1, 1));
     std::string handle;
     auto take = [&](const Value& v) {
-        ASSERT_EQ(v.kind, Value::Kind::text) << v.describe();
-        ASSERT_EQ(v.text_value.rfind("Mouse@B2_896@", 0), 0u) << v.describe();
-        handle = v.text_value;
+        ASSERT_EQ(v.kind(), Value::Kind::text) << v.describe();
+        ASSERT_EQ(v.text_value().rfind("Mouse@B2_896@", 0), 0u) << v.describe();
+        handle = v.text_value();
     };
     take(host.call("PlotCreate", {Value::text("Mouse"), Value::missing(), Value::number(600), Value::number(400)}));
 

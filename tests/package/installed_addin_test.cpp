@@ -22,7 +22,7 @@ std::string installed_library() {
     return path ? path : "";
 }
 
-std::string shown(const Value& v) { return v.kind == Value::Kind::text ? v.text_value : "<" + v.describe() + ">"; }
+std::string shown(const Value& v) { return v.kind() == Value::Kind::text ? v.text_value() : "<" + v.describe() + ">"; }
 
 class Installed : public ::testing::TestWithParam<Mode> {};
 

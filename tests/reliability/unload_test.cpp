@@ -35,12 +35,12 @@ int play_host(const fs::path& folder) {
         if (host.auto_open() != 1) return 10;
         for (int i = 0; i < plots; ++i) {
             host.set_caller(xlhost::Caller::cell(0x12345678, i, 0));
-            std::string handle = host.call("PlotCreate").text_value;
+            std::string handle = host.call("PlotCreate").text_value();
             const std::string file = (folder / ("answer-" + std::to_string(i))).string();
             for (const std::string& command :
                  {"set print '" + file + "'", "print " + std::to_string(i), std::string("set print")}) {
                 handle =
-                    host.call("PlotCommand", {xlhost::Value::text(handle), xlhost::Value::text(command)}).text_value;
+                    host.call("PlotCommand", {xlhost::Value::text(handle), xlhost::Value::text(command)}).text_value();
             }
             if (handle.find("#Err") != std::string::npos) return 11;
         }
@@ -108,19 +108,20 @@ int play_host_with_stuck_plots(const fs::path& folder) {
     set_limits(2, 30, 10);
     for (int i = 0; i < stuck_plots; ++i) {
         host.set_caller(xlhost::Caller::cell(0x12345678, i, 0));
-        const std::string handle = host.call("PlotCreate").text_value;
+        const std::string handle = host.call("PlotCreate").text_value();
         if (host.call("PlotCommand", {xlhost::Value::text(handle), xlhost::Value::text("system 'sleep 600'")})
-                .text_value.find("#Err") != std::string::npos)
+                .text_value()
+                .find("#Err") != std::string::npos)
             return 11;
     }
     host.set_caller(xlhost::Caller::cell(0x12345678, 0, 1));
     // A kept gnuplot with a window: -persist keeps it once its input ends.
     const std::string kept =
-        host.call("PlotCreate", {xlhost::Value::text("Kept"), xlhost::Value::boolean(true)}).text_value;
+        host.call("PlotCreate", {xlhost::Value::text("Kept"), xlhost::Value::boolean(true)}).text_value();
     const std::string drawn =
-        host.call("PlotCommand", {xlhost::Value::text(kept), xlhost::Value::text("plot sin(x)")}).text_value;
+        host.call("PlotCommand", {xlhost::Value::text(kept), xlhost::Value::text("plot sin(x)")}).text_value();
     // A round trip: the window is open once gnuplot answers.
-    std::ofstream(folder / "kept-answered") << host.call("PlotCurrentDir", {xlhost::Value::text(drawn)}).text_value;
+    std::ofstream(folder / "kept-answered") << host.call("PlotCurrentDir", {xlhost::Value::text(drawn)}).text_value();
     wait_for_gnuplots(stuck_plots + 1);
     std::ofstream(folder / "exiting");
     std::exit(0);

@@ -12,19 +12,16 @@ namespace {
 
 // Describes an argument as the recording functions below saw it.
 std::string show(const ArgValue& a) {
-    switch (a.kind) {
-        case ArgValue::Kind::missing: return "missing";
-        case ArgValue::Kind::scalar:
-            return a.scalar.kind == CellValue::Kind::empty  ? "nil"
-                   : a.scalar.kind == CellValue::Kind::text ? "'" + a.scalar.text + "'"
-                                                            : display_text(a.scalar);
-        case ArgValue::Kind::block: {
-            std::string s = std::to_string(a.rows) + "x" + std::to_string(a.columns) + "{";
-            for (size_t i = 0; i < size_t(a.rows) * size_t(a.columns); ++i) {
-                ArgValue one;
-                one.kind = ArgValue::Kind::scalar;
-                one.scalar = a.cell(i);
-                s += (i ? "," : "") + show(one);
+    switch (a.shape()) {
+        case ArgValue::Shape::missing: return "missing";
+        case ArgValue::Shape::scalar:
+            return a.scalar().kind() == CellValue::Kind::empty  ? "nil"
+                   : a.scalar().kind() == CellValue::Kind::text ? "'" + a.scalar().text() + "'"
+                                                                : display_text(a.scalar());
+        case ArgValue::Shape::array: {
+            std::string s = std::to_string(a.rows()) + "x" + std::to_string(a.columns()) + "{";
+            for (size_t i = 0; i < size_t(a.rows()) * size_t(a.columns()); ++i) {
+                s += (i ? "," : "") + show(a.cell(i));
             }
             return s + "}";
         }

@@ -42,12 +42,7 @@ struct FakePlots {
     void say(const std::string& k, const std::string& text) { untaken[k] += text; }
 };
 
-ArgValue handle_arg(const std::string& handle) {
-    ArgValue a;
-    a.kind = ArgValue::Kind::scalar;
-    a.scalar = CellValue::make_text(handle);
-    return a;
-}
+ArgValue handle_arg(const std::string& handle) { return ArgValue::text(handle); }
 
 std::vector<std::string> texts(const std::vector<CallNote>& notes) {
     std::vector<std::string> out;

@@ -23,10 +23,11 @@ struct Recorder {
     int settles = 0;
 
     static std::string show(const ArgValue& a) {
-        if (a.kind == ArgValue::Kind::missing) return "missing";
-        if (a.kind == ArgValue::Kind::scalar) return display_text(a.scalar);
+        if (a.shape() == ArgValue::Shape::missing) return "missing";
+        if (a.shape() == ArgValue::Shape::scalar) return display_text(a.scalar());
         std::string s = "{";
-        for (size_t i = 0; i < size_t(a.rows) * size_t(a.columns); ++i) s += (i ? "," : "") + display_text(a.cell(i));
+        for (size_t i = 0; i < size_t(a.rows()) * size_t(a.columns()); ++i)
+            s += (i ? "," : "") + display_text(a.cell_value(i));
         return s + "}";
     }
     SheetFunctions functions(const Workbook& book) {

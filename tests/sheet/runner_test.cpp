@@ -117,7 +117,7 @@ protected:
                 return std::nullopt;
             };
             a.functions.call = [](const std::string& n, const std::vector<ArgValue>& args, const CellAddress&) {
-                if (n == "Show") return args.at(0).scalar;
+                if (n == "Show") return args.at(0).scalar();
                 return CellValue::make_text("hi");
             };
             a.functions.after_call = [](const std::string& n, const std::vector<ArgValue>&, const CellAddress&,

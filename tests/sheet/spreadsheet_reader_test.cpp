@@ -17,10 +17,10 @@ namespace {
 std::map<std::string, std::string> cells_of(const SourceSheet& sheet) {
     std::map<std::string, std::string> out;
     for (const SourceCell& c : sheet.cells) {
-        const char* kind = c.value.kind == CellValue::Kind::number    ? "n:"
-                           : c.value.kind == CellValue::Kind::text    ? "t:"
-                           : c.value.kind == CellValue::Kind::boolean ? "b:"
-                                                                      : "e:";
+        const char* kind = c.value.kind() == CellValue::Kind::number    ? "n:"
+                           : c.value.kind() == CellValue::Kind::text    ? "t:"
+                           : c.value.kind() == CellValue::Kind::boolean ? "b:"
+                                                                        : "e:";
         out[cell_name(c.at)] = c.is_formula ? c.formula : kind + display_text(c.value);
     }
     return out;

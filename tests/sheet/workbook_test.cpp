@@ -51,8 +51,8 @@ TEST(Workbook, ReadsValueFieldsAsNumbersOrTexts) {
     Workbook book = book_of("1.50,text,,=A1\n");
     EXPECT_EQ(book.value({0, 0}), CellValue::make_number(1.5));
     EXPECT_EQ(book.value({0, 1}), CellValue::make_text("text"));
-    EXPECT_EQ(book.value({0, 2}).kind, CellValue::Kind::empty);
-    EXPECT_EQ(book.value({5, 9}).kind, CellValue::Kind::empty);
+    EXPECT_EQ(book.value({0, 2}).kind(), CellValue::Kind::empty);
+    EXPECT_EQ(book.value({5, 9}).kind(), CellValue::Kind::empty);
     EXPECT_EQ(names(book.formula_cells()), std::vector<std::string>{"D1"});
     // Value fields come out exactly as they went in.
     EXPECT_EQ(book.evaluated_rows()[0][0], "1.50");
@@ -398,10 +398,10 @@ TEST(Workbook, BuildsSheetsWhoseFormulasReadEachOther) {
     f.call = [&](const std::string&, const std::vector<ArgValue>& args, const CellAddress& caller) {
         std::string s = "sheet " + std::to_string(caller.sheet) + ":";
         for (const ArgValue& a : args)
-            s += " " + (a.kind == ArgValue::Kind::block
-                            ? std::to_string(a.rows) + "x" + std::to_string(a.columns) + " " +
-                                  display_text(a.cells[0]) + "," + display_text(a.cells[1])
-                            : display_text(a.scalar));
+            s += " " + (a.shape() == ArgValue::Shape::array
+                            ? std::to_string(a.rows()) + "x" + std::to_string(a.columns()) + " " +
+                                  display_text(a.cells()[0]) + "," + display_text(a.cells()[1])
+                            : display_text(a.scalar()));
         return CellValue::make_text(s);
     };
     Evaluator evaluator(book, f);

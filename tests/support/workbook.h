@@ -37,8 +37,8 @@ inline Caller cell_at(const std::string& a1, std::uintptr_t sheet = sheet_896) {
 // What a cell shows, as text: the text itself, or the value's short form in
 // angle brackets (<#VALUE!>, <null>, <1.5>) for anything that is not a text.
 inline std::string shown(const Value& value) {
-    if (value.null_result) return "<null>";
-    if (value.kind == Value::Kind::text) return value.text_value;
+    if (value.null_result()) return "<null>";
+    if (value.kind() == Value::Kind::text) return value.text_value();
     return "<" + value.describe() + ">";
 }
 
@@ -126,10 +126,10 @@ public:
     // failures).
     std::string checked_call(const std::string& function, const std::vector<Value>& args = {}) {
         const Value v = host_->call(function, args);
-        if (v.kind != Value::Kind::text || v.text_value.rfind("#Err", 0) == 0) {
+        if (v.kind() != Value::Kind::text || v.text_value().rfind("#Err", 0) == 0) {
             throw std::runtime_error(function + " answered " + v.describe());
         }
-        return v.text_value;
+        return v.text_value();
     }
 
     // Sets one of the library's text settings through its export

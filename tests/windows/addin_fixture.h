@@ -42,8 +42,8 @@ protected:
     void set_text(const char* symbol, const std::string& text) { book->set_text(symbol, text); }
 
     std::string text_of(const xlhost::Value& v) {
-        EXPECT_EQ(v.kind, xlhost::Value::Kind::text) << v.describe();
-        return v.text_value;
+        EXPECT_EQ(v.kind(), xlhost::Value::Kind::text) << v.describe();
+        return v.text_value();
     }
     std::string call_text(const std::string& name, const std::vector<xlhost::Value>& args = {}) {
         return text_of(host().call(name, args));

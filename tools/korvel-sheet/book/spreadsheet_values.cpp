@@ -110,7 +110,7 @@ void CellBudget::refuse_text(const std::string& what) {
 
 size_t cell_text_bytes(const SourceCell& cell) {
     if (cell.is_formula) return cell.formula.size();
-    return cell.value.kind == CellValue::Kind::text ? cell.value.text.size() : 0;
+    return cell.value.kind() == CellValue::Kind::text ? cell.value.text().size() : 0;
 }
 
 }  // namespace korvel_sheet

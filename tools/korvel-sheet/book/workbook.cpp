@@ -37,25 +37,25 @@ std::string_view Workbook::kept_text(const Slot& s) const {
 
 void Workbook::append_value(Sheet& sheet, const CellValue& v, std::string_view text, bool keep) {
     Slot s;
-    switch (v.kind) {
+    switch (v.kind()) {
         case CellValue::Kind::empty: s.kind = Slot::Kind::empty; break;
         case CellValue::Kind::number:
             s.kind = Slot::Kind::number;
-            s.number = v.number;
+            s.number = v.number();
             break;
         case CellValue::Kind::boolean:
             s.kind = Slot::Kind::boolean;
-            s.small = v.boolean ? 1 : 0;
+            s.small = v.boolean() ? 1 : 0;
             break;
         case CellValue::Kind::error:
             s.kind = Slot::Kind::error;
-            s.small = static_cast<unsigned char>(v.error);
+            s.small = static_cast<unsigned char>(v.error());
             break;
         case CellValue::Kind::text:
             // The text is the value; read from CSV, also the field as read.
             s.kind = Slot::Kind::text;
             keep = true;
-            text = v.text;
+            text = v.text();
             break;
     }
     if (keep && !text.empty()) keep_text(s, text);
@@ -73,30 +73,20 @@ void Workbook::append_whole(Sheet& sheet, Cell cell) {
 }
 
 void Workbook::load_value(const Slot& s, CellValue& into) const {
-    into.text.clear();
     switch (s.kind) {
-        case Slot::Kind::empty: into.kind = CellValue::Kind::empty; break;
-        case Slot::Kind::number:
-            into.kind = CellValue::Kind::number;
-            into.number = s.number;
-            break;
-        case Slot::Kind::boolean:
-            into.kind = CellValue::Kind::boolean;
-            into.boolean = s.small != 0;
-            break;
-        case Slot::Kind::error:
-            into.kind = CellValue::Kind::error;
-            into.error = static_cast<ErrorCode>(s.small);
-            break;
-        case Slot::Kind::text:
-            into.kind = CellValue::Kind::text;
-            into.text.assign(kept_text(s));
-            break;
+        case Slot::Kind::empty: into.clear(); break;
+        case Slot::Kind::number: into.set_number(s.number); break;
+        case Slot::Kind::boolean: into = CellValue::make_boolean(s.small != 0); break;
+        case Slot::Kind::error: into = CellValue::make_error(static_cast<ErrorCode>(s.small)); break;
+        case Slot::Kind::text: into.set_text(kept_text(s)); break;
         case Slot::Kind::formula:
-            into.kind = static_cast<CellValue::Kind>(s.shown);
-            into.number = s.number;
-            into.boolean = s.small != 0;
-            into.error = static_cast<ErrorCode>(s.small);
+            // A formula's text result lives in a whole cell, never here.
+            switch (static_cast<CellValue::Kind>(s.shown)) {
+                case CellValue::Kind::number: into.set_number(s.number); break;
+                case CellValue::Kind::boolean: into = CellValue::make_boolean(s.small != 0); break;
+                case CellValue::Kind::error: into = CellValue::make_error(static_cast<ErrorCode>(s.small)); break;
+                default: into.clear(); break;
+            }
             break;
         case Slot::Kind::whole: into = whole_[s.chunk].value; break;
     }
@@ -189,7 +179,7 @@ Workbook::Workbook(const SourceBook& book) {
                 cell.value = c->value;
                 std::optional<Formula> f = parse_cell_formula(c->formula, at, cell.value);
                 if (f) formula_cells_.push_back(at);
-                if (f && c->value.kind != CellValue::Kind::text) {
+                if (f && c->value.kind() != CellValue::Kind::text) {
                     append_formula(sheet, *f, c->formula);
                     set_slot_value(sheet.slots[sheet.slots.size() - 1], c->value);
                     continue;
@@ -406,7 +396,7 @@ void Workbook::set_value(const CellAddress& a, CellValue v) {
     Slot* s = const_cast<Slot*>(slot(a));
     if (s == nullptr) return;
     // A text result is rare, and is kept in a whole cell.
-    if (s->kind == Slot::Kind::formula && v.kind != CellValue::Kind::text) {
+    if (s->kind == Slot::Kind::formula && v.kind() != CellValue::Kind::text) {
         set_slot_value(*s, v);
         return;
     }
@@ -414,9 +404,9 @@ void Workbook::set_value(const CellAddress& a, CellValue v) {
 }
 
 void Workbook::set_slot_value(Slot& s, const CellValue& v) {
-    s.shown = static_cast<unsigned char>(v.kind);
-    s.number = v.number;
-    s.small = v.kind == CellValue::Kind::boolean ? (v.boolean ? 1 : 0) : static_cast<unsigned char>(v.error);
+    s.shown = static_cast<unsigned char>(v.kind());
+    s.number = v.number();
+    s.small = v.kind() == CellValue::Kind::boolean ? (v.boolean() ? 1 : 0) : static_cast<unsigned char>(v.error());
 }
 
 CellValue Workbook::range_numbers(const CellRange& r, const std::function<void(const double*, size_t)>& take) const {
@@ -435,12 +425,12 @@ CellValue Workbook::range_numbers(const CellRange& r, const std::function<void(c
                 // The common case, apart.
             } else if (s.kind == Slot::Kind::whole) {
                 const CellValue& v = whole_[s.chunk].value;
-                if (v.kind == CellValue::Kind::error) {
+                if (v.kind() == CellValue::Kind::error) {
                     if (n > 0) take(run, n);
                     return v;
                 }
-                if (v.kind != CellValue::Kind::number) continue;
-                x = v.number;
+                if (v.kind() != CellValue::Kind::number) continue;
+                x = v.number();
             } else {
                 const bool formula = s.kind == Slot::Kind::formula;
                 if (s.kind == Slot::Kind::error || (formula && s.shown == std::uint8_t(CellValue::Kind::error))) {

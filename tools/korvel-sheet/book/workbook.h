@@ -236,9 +236,7 @@ void Workbook::each_value(const CellRange& r, Visit&& visit) const {
             const Slot& s = sheet.slots[first + k];
             if (s.kind == Slot::Kind::number) {
                 // The common case, without a call.
-                if (loaded.kind == CellValue::Kind::text) loaded.text.clear();
-                loaded.kind = CellValue::Kind::number;
-                loaded.number = s.number;
+                loaded.set_number(s.number);
             } else if (s.kind == Slot::Kind::whole) {
                 if (!visit(whole_[s.chunk].value)) return;
                 continue;

@@ -253,7 +253,7 @@ private:
         }
         if (!cell.is_formula) {
             cell.value = stored_value();
-            if (cell.value.kind == CellValue::Kind::empty) return;
+            if (cell.value.kind() == CellValue::Kind::empty) return;
         }
         budget_.take(1, "sheet " + sheet_.name);
         budget_.take_text(cell_text_bytes(cell), where());

@@ -12,7 +12,7 @@ namespace {
 
 using Kind = CellValue::Kind;
 
-bool is_error(const CellValue& v) { return v.kind == Kind::error; }
+bool is_error(const CellValue& v) { return v.kind() == Kind::error; }
 CellValue error(ErrorCode e) { return CellValue::make_error(e); }
 
 // The argument as one value, 0 when omitted, as Excel passes an empty argument.
@@ -26,8 +26,8 @@ CellValue value_or_zero(CallArguments& args, size_t i) {
 CellValue fn_if(CallArguments& args) {
     CellValue test = to_boolean(args.value(0));
     if (is_error(test)) return test;
-    const size_t branch = test.boolean ? 1 : 2;
-    if (branch >= args.count()) return CellValue::make_boolean(test.boolean);
+    const size_t branch = test.boolean() ? 1 : 2;
+    if (branch >= args.count()) return CellValue::make_boolean(test.boolean());
     return value_or_zero(args, branch);
 }
 
@@ -37,21 +37,21 @@ CellValue logical_fold(CallArguments& args, bool is_and) {
     bool seen = false;
     bool result = is_and;
     CellValue failure;
-    for (size_t i = 0; i < args.count() && failure.kind == Kind::empty; ++i) {
+    for (size_t i = 0; i < args.count() && failure.kind() == Kind::empty; ++i) {
         if (args.omitted(i)) continue;
         args.each_value(i, [&](const CellValue& v, bool from_reference) {
-            if (from_reference && (v.kind == Kind::text || v.kind == Kind::empty)) return true;
+            if (from_reference && (v.kind() == Kind::text || v.kind() == Kind::empty)) return true;
             CellValue b = to_boolean(v);
             if (is_error(b)) {
                 failure = b;
                 return false;
             }
             seen = true;
-            result = is_and ? result && b.boolean : result || b.boolean;
+            result = is_and ? result && b.boolean() : result || b.boolean();
             return true;
         });
     }
-    if (failure.kind != Kind::empty) return failure;
+    if (failure.kind() != Kind::empty) return failure;
     return seen ? CellValue::make_boolean(result) : error(ErrorCode::value);
 }
 
@@ -60,7 +60,7 @@ CellValue fn_or(CallArguments& args) { return logical_fold(args, false); }
 
 CellValue fn_not(CallArguments& args) {
     CellValue b = to_boolean(args.value(0));
-    return is_error(b) ? b : CellValue::make_boolean(!b.boolean);
+    return is_error(b) ? b : CellValue::make_boolean(!b.boolean());
 }
 
 // ---- aggregates
@@ -71,7 +71,7 @@ CellValue fn_not(CallArguments& args) {
 template <class Add>
 CellValue each_number(CallArguments& args, Add&& add) {
     CellValue failure;
-    for (size_t i = 0; i < args.count() && failure.kind == Kind::empty; ++i) {
+    for (size_t i = 0; i < args.count() && failure.kind() == Kind::empty; ++i) {
         if (args.omitted(i)) {
             add(0.0);
             continue;
@@ -88,7 +88,7 @@ CellValue each_number(CallArguments& args, Add&& add) {
                 return false;
             }
             if (from_reference) {
-                if (v.kind == Kind::number) add(v.number);
+                if (v.kind() == Kind::number) add(v.number());
                 return true;
             }
             CellValue n = to_number(v);
@@ -96,7 +96,7 @@ CellValue each_number(CallArguments& args, Add&& add) {
                 failure = n;
                 return false;
             }
-            add(n.number);
+            add(n.number());
             return true;
         });
     }
@@ -143,7 +143,7 @@ CellValue fn_count(CallArguments& args) {
             continue;
         }
         args.each_value(i, [&](const CellValue& v, bool from_reference) {
-            if (from_reference ? v.kind == Kind::number : to_number(v).kind == Kind::number) ++count;
+            if (from_reference ? v.kind() == Kind::number : to_number(v).kind() == Kind::number) ++count;
             return true;
         });
     }
@@ -156,7 +156,7 @@ CellValue fn_count(CallArguments& args) {
 template <class F>
 CellValue unary_math(CallArguments& args, F&& f) {
     CellValue x = to_number(args.value(0));
-    return is_error(x) ? x : checked_number(f(x.number));
+    return is_error(x) ? x : checked_number(f(x.number()));
 }
 
 // The two first arguments as numbers, or the error that stops them.
@@ -165,8 +165,8 @@ bool two_numbers(CallArguments& args, double& a, double& b, CellValue& failure) 
     CellValue y = to_number(value_or_zero(args, 1));
     failure = is_error(x) ? x : y;
     if (is_error(failure)) return false;
-    a = x.number;
-    b = y.number;
+    a = x.number();
+    b = y.number();
     return true;
 }
 
@@ -241,7 +241,7 @@ CellValue fn_concatenate(CallArguments& args) {
         if (args.omitted(i)) continue;
         CellValue t = to_text(args.value(i));
         if (is_error(t)) return t;
-        joined += t.text;
+        joined += t.text();
     }
     return CellValue::make_text(std::move(joined));
 }
@@ -253,10 +253,10 @@ CellValue fn_text(CallArguments& args) {
     CellValue format = to_text(value_or_zero(args, 1));
     if (is_error(v)) return v;
     if (is_error(format)) return format;
-    if (v.kind == Kind::boolean) return to_text(v);
+    if (v.kind() == Kind::boolean) return to_text(v);
     CellValue n = to_number(v);
     if (is_error(n)) return v;
-    std::optional<std::string> shown = format_number(n.number, format.text);
+    std::optional<std::string> shown = format_number(n.number(), format.text());
     return shown ? CellValue::make_text(*shown) : error(ErrorCode::value);
 }
 
@@ -281,7 +281,7 @@ CellValue fn_na(CallArguments&) { return error(ErrorCode::na); }
 
 CellValue fn_isna(CallArguments& args) {
     CellValue v = args.value(0);
-    return CellValue::make_boolean(is_error(v) && v.error == ErrorCode::na);
+    return CellValue::make_boolean(is_error(v) && v.error() == ErrorCode::na);
 }
 
 CellValue fn_iserror(CallArguments& args) { return CellValue::make_boolean(is_error(args.value(0))); }

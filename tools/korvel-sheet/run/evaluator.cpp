@@ -95,7 +95,7 @@ void Evaluator::calculate(const std::vector<CellAddress>& order) {
     for (const CellAddress& at : order) {
         CellValue v = value_of(book_.formula(at).root(), at);
         // A formula that names an empty cell shows 0, as in Excel.
-        if (v.kind == CellValue::Kind::empty) v = CellValue::make_number(0);
+        if (v.kind() == CellValue::Kind::empty) v = CellValue::make_number(0);
         book_.set_value(at, std::move(v));
     }
     if (functions_.settle)
@@ -171,47 +171,39 @@ CellValue Evaluator::call_addin(const Expr& e, const std::string& registered, co
 }
 
 ArgValue Evaluator::evaluate_argument(const Expr& e, const CellAddress& caller) {
-    ArgValue a;
-    a.kind = ArgValue::Kind::scalar;
     switch (e.kind()) {
-        case Expr::Kind::omitted: a.kind = ArgValue::Kind::missing; break;
+        case Expr::Kind::omitted: return ArgValue::missing();
         case Expr::Kind::range:
             // A one-cell range is a reference to that cell, and passes its value.
-            if (range_cells(e.range()) == 1)
-                a.scalar = book_.value(e.range().first);
-            else if (range_cells(e.range()) > max_range_cells)
-                a.scalar = CellValue::make_error(ErrorCode::value);
-            else
-                a = read_range(e.range());
-            break;
-        default: a.scalar = value_of(e, caller); break;
+            if (range_cells(e.range()) == 1) return ArgValue::of(book_.value(e.range().first));
+            if (range_cells(e.range()) > max_range_cells) return ArgValue::of(CellValue::make_error(ErrorCode::value));
+            return read_range(e.range());
+        default: return ArgValue::of(value_of(e, caller));
     }
-    return a;
 }
 
 ArgValue Evaluator::read_range(const CellRange& r) const {
-    ArgValue a;
-    a.kind = ArgValue::Kind::block;
-    a.rows = r.rows();
-    a.columns = r.columns();
+    const size_t rows = size_t(r.rows()), columns = size_t(r.columns());
     // A range of numbers alone, as plotted data is, passes its numbers: a
     // first walk looks, so that no CellValue per cell is made for them.
     bool all_numbers = true;
-    book_.each_value(r, [&](const CellValue& v) { return all_numbers = v.kind == CellValue::Kind::number; });
+    book_.each_value(r, [&](const CellValue& v) { return all_numbers = v.kind() == CellValue::Kind::number; });
     if (all_numbers) {
-        a.numbers.reserve(size_t(range_cells(r)));
+        std::vector<double> numbers;
+        numbers.reserve(size_t(range_cells(r)));
         book_.each_value(r, [&](const CellValue& v) {
-            a.numbers.push_back(v.number);
+            numbers.push_back(v.number());
             return true;
         });
-        return a;
+        return ArgValue::numbers_array(rows, columns, std::move(numbers));
     }
-    a.cells.reserve(size_t(range_cells(r)));
+    std::vector<CellValue> cells;
+    cells.reserve(size_t(range_cells(r)));
     book_.each_value(r, [&](const CellValue& v) {
-        a.cells.push_back(v);
+        cells.push_back(v);
         return true;
     });
-    return a;
+    return ArgValue::array(rows, columns, std::move(cells));
 }
 
 }  // namespace korvel_sheet

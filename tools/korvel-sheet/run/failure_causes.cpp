@@ -23,11 +23,11 @@ std::optional<CellAddress> first_in(const CellRange& r, const std::function<bool
 // What in a PlotVec range cannot be written as a number: a text, TRUE or
 // FALSE, and error values other than #N/A (which, as an empty cell, is a gap).
 std::optional<std::string> unusable(const CellValue& v) {
-    switch (v.kind) {
-        case CellValue::Kind::text: return "the text \"" + v.text + "\"";
+    switch (v.kind()) {
+        case CellValue::Kind::text: return "the text \"" + v.text() + "\"";
         case CellValue::Kind::boolean: return display_text(v);
         case CellValue::Kind::error:
-            if (v.error == ErrorCode::na) return std::nullopt;
+            if (v.error() == ErrorCode::na) return std::nullopt;
             return display_text(v);
         default: return std::nullopt;
     }

@@ -1,6 +1,5 @@
 #include "tools/korvel-sheet/run/host_bridge.h"
 
-#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -24,56 +23,16 @@ std::uintptr_t sheet_id_of(int sheet) {
     return head + (sheet_id % 1000 + std::uintptr_t(sheet)) % 1000;
 }
 
-xlhost::Value to_host_value(const CellValue& v) {
-    switch (v.kind) {
-        case CellValue::Kind::empty: return xlhost::Value::nil();
-        case CellValue::Kind::number: return xlhost::Value::number(v.number);
-        case CellValue::Kind::text: return xlhost::Value::text(v.text);
-        case CellValue::Kind::boolean: return xlhost::Value::boolean(v.boolean);
-        case CellValue::Kind::error: return xlhost::Value::error(int(v.error));
-    }
-    return xlhost::Value::nil();
-}
-
-xlhost::Value to_host_value(const ArgValue& a) {
-    switch (a.kind) {
-        case ArgValue::Kind::missing: return xlhost::Value::missing();
-        case ArgValue::Kind::scalar: return to_host_value(a.scalar);
-        case ArgValue::Kind::block: {
-            // Numbers cross as numbers: an emulator Value per cell would
-            // cost 128 bytes each on the way to the add-in's 32.
-            if (a.cells.empty()) return xlhost::Value::numbers_array(size_t(a.rows), size_t(a.columns), a.numbers);
-            const bool all_numbers = std::all_of(a.cells.begin(), a.cells.end(),
-                                                 [](const CellValue& c) { return c.kind == CellValue::Kind::number; });
-            if (all_numbers) {
-                std::vector<double> numbers;
-                numbers.reserve(a.cells.size());
-                for (const CellValue& c : a.cells) numbers.push_back(c.number);
-                return xlhost::Value::numbers_array(size_t(a.rows), size_t(a.columns), std::move(numbers));
-            }
-            std::vector<xlhost::Value> cells;
-            cells.reserve(a.cells.size());
-            for (const CellValue& c : a.cells) cells.push_back(to_host_value(c));
-            return xlhost::Value::array(size_t(a.rows), size_t(a.columns), std::move(cells));
-        }
-    }
-    return xlhost::Value::missing();
-}
-
 CellValue from_host_value(const xlhost::Value& v) {
-    if (v.null_result) return CellValue::make_error(ErrorCode::num);
-    switch (v.kind) {
-        case xlhost::Value::Kind::missing:
-        case xlhost::Value::Kind::nil: return CellValue{};
-        case xlhost::Value::Kind::number: return CellValue::make_number(v.number_value);
-        case xlhost::Value::Kind::text: return CellValue::make_text(v.text_value);
-        case xlhost::Value::Kind::boolean: return CellValue::make_boolean(v.bool_value);
-        case xlhost::Value::Kind::error: return CellValue::make_error(error_from_code(v.error_code));
-        case xlhost::Value::Kind::array:
-            if (v.rows == 0 || v.columns == 0) return CellValue::make_error(ErrorCode::value);
-            return from_host_value(v.cell(0));
+    if (v.null_result()) return CellValue::make_error(ErrorCode::num);
+    switch (v.shape()) {
+        case xlhost::Value::Shape::missing: return CellValue{};
+        case xlhost::Value::Shape::array: return from_host_value(v.cell(0));
+        case xlhost::Value::Shape::scalar: break;
     }
-    return CellValue::make_error(ErrorCode::value);
+    // A cell shows Excel's own errors alone: any other code reads as #VALUE!.
+    if (v.kind() == xlhost::Value::Kind::error) return CellValue::make_error(error_from_code(v.error_code()));
+    return v.scalar();
 }
 
 LoadedAddin load_addin_in_host(const std::string& path) {
@@ -131,12 +90,10 @@ LoadedAddin load_addin_in_host(const std::string& path) {
     }
     loaded.functions.call = [h, reader](const std::string& name, const std::vector<ArgValue>& args,
                                         const CellAddress& caller) {
-        std::vector<xlhost::Value> values;
-        values.reserve(args.size());
-        for (const ArgValue& a : args) values.push_back(to_host_value(a));
+        // The arguments are the emulator's values already: they cross as they are.
         if (reader) reader->before_call(name, args);
         h->set_caller(xlhost::Caller::cell(sheet_id_of(caller.sheet), caller.row, caller.column));
-        return from_host_value(h->call(name, values));
+        return from_host_value(h->call(name, args));
     };
     if (reader) {
         loaded.functions.after_call = [reader](const std::string& function, const std::vector<ArgValue>& args,

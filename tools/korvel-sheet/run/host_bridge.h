@@ -23,8 +23,6 @@ inline constexpr std::uintptr_t sheet_id = 0x12345678;
 // on two sheets has two keys, as in Excel.
 std::uintptr_t sheet_id_of(int sheet);
 
-xlhost::Value to_host_value(const ArgValue& a);
-xlhost::Value to_host_value(const CellValue& v);
 // What a cell shows for a function's result: the top-left cell of an array,
 // #NUM! for a null result.
 CellValue from_host_value(const xlhost::Value& v);

@@ -21,8 +21,8 @@ struct HandleParts {
 // Name@Key@Version, read as the add-in reads it: the key lies between the
 // first and the last '@', the version is digits.
 std::optional<HandleParts> handle_parts(const CellValue& v) {
-    if (v.kind != CellValue::Kind::text) return std::nullopt;
-    const std::string& h = v.text;
+    if (v.kind() != CellValue::Kind::text) return std::nullopt;
+    const std::string& h = v.text();
     const size_t first = h.find('@');
     const size_t last = h.rfind('@');
     if (first == std::string::npos || first == 0 || last == first || last + 1 == h.size()) return std::nullopt;
@@ -32,8 +32,8 @@ std::optional<HandleParts> handle_parts(const CellValue& v) {
 }
 
 std::optional<std::string> key_of_argument(const std::vector<ArgValue>& args) {
-    if (args.empty() || args[0].kind != ArgValue::Kind::scalar) return std::nullopt;
-    if (auto parts = handle_parts(args[0].scalar)) return parts->key;
+    if (args.empty() || args[0].shape() != ArgValue::Shape::scalar) return std::nullopt;
+    if (auto parts = handle_parts(args[0].scalar())) return parts->key;
     return std::nullopt;
 }
 
@@ -175,7 +175,7 @@ std::vector<CallNote> PlotMessageReader::after_call(const std::string& function,
     if (function == "PlotCreate" && parts->version == "0") plots_.erase(parts->key);
 
     Watched& plot = plots_[parts->key];
-    plot.handle = shown.text;
+    plot.handle = shown.text();
     plot.last_cell = caller;
     if (send_marker_) {
         const unsigned long serial = ++serial_;

@@ -150,10 +150,10 @@ std::optional<LoadedAddin> load_run_addin(const RunOptions& options, const Addin
 }
 
 bool cell_failed(const CellValue& v) {
-    if (v.kind == CellValue::Kind::error) return v.error != ErrorCode::na;
-    if (v.kind != CellValue::Kind::text) return false;
-    return v.text.rfind("#Err: ", 0) == 0 || v.text == "command failed" || v.text == "invalid number of arguments" ||
-           v.text == "invalid function number";
+    if (v.kind() == CellValue::Kind::error) return v.error() != ErrorCode::na;
+    if (v.kind() != CellValue::Kind::text) return false;
+    return v.text().rfind("#Err: ", 0) == 0 || v.text() == "command failed" ||
+           v.text() == "invalid number of arguments" || v.text() == "invalid function number";
 }
 
 bool name_failures(const Workbook& book, const Evaluator& evaluator, const std::vector<Diagnostic>& problems,

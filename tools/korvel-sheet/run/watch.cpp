@@ -30,7 +30,7 @@ bool holds_formula(const Workbook& book, const CellAddress& at) {
 
 // Whether a cell holds nothing.
 bool is_empty(const Workbook& book, const CellAddress& at) {
-    return !holds_formula(book, at) && book.value(at).kind == CellValue::Kind::empty;
+    return !holds_formula(book, at) && book.value(at).kind() == CellValue::Kind::empty;
 }
 
 // Whether two readings of a cell hold the same: the same formula text, or
@@ -186,10 +186,8 @@ std::optional<Workbook> Watch::read(std::vector<std::string>& said) {
 
 void Watch::remove_plot(const CellAddress& at, const std::string& why, std::vector<std::string>& items) {
     const CellValue shown = book_->value(at);
-    if (shown.kind != CellValue::Kind::text || cell_failed(shown)) return;
-    ArgValue handle;
-    handle.kind = ArgValue::Kind::scalar;
-    handle.scalar = shown;
+    if (shown.kind() != CellValue::Kind::text || cell_failed(shown)) return;
+    const ArgValue handle = ArgValue::of(shown);
     try {
         const CellValue removed = functions_.call("PlotRemove", {handle}, at);
         if (functions_.after_call) functions_.after_call("PlotRemove", {handle}, at, removed);
