@@ -82,8 +82,8 @@ public:
 private:
     [[noreturn]] void fail(size_t at, const std::string& what) { throw FormulaSyntaxError(at, what); }
 
-    void advance() { tok_ = tokens_.next(); }
-    bool at(char c) const { return tok_.kind == Token::Kind::symbol && text_[tok_.begin] == c; }
+    void advance() { tokens_.next(tok_); }
+    bool at(char c) const { return tok_.kind == Token::Kind::symbol && tok_.lead == c; }
     // Whether the current token follows the one that ended at `end` with
     // nothing between: Data!A1 and A1:B2 allow no blank.
     bool right_after(size_t end) const { return tok_.begin == end; }
@@ -95,7 +95,7 @@ private:
     // The binary operator the current token is, if any.
     std::optional<Operator> operator_here() const {
         if (tok_.kind != Token::Kind::symbol) return std::nullopt;
-        switch (text_[tok_.begin]) {
+        switch (tok_.lead) {
             case '+': return Operator::add;
             case '-': return Operator::subtract;
             case '*': return Operator::multiply;

@@ -10,9 +10,7 @@ namespace {
 
 using Token = FormulaToken;
 
-bool is_symbol(const FormulaTokenizer& tokens, const Token& t, char c) {
-    return t.kind == Token::Kind::symbol && tokens.first(t) == c;
-}
+bool is_symbol(const Token& t, char c) { return t.kind == Token::Kind::symbol && t.lead == c; }
 
 // A name without the storage prefixes Excel puts before some function names.
 std::string_view without_storage_prefix(std::string_view word) {
@@ -49,7 +47,8 @@ std::string rewrite_stored(std::string_view stored, FormulaDialect dialect) {
     FormulaTokenizer tokens(stored, dialect);
     size_t copied = 0;  // stored's text up to here is in out
     int braces = 0;
-    for (Token t = tokens.next(); t.kind != Token::Kind::end; t = tokens.next()) {
+    Token t;
+    for (tokens.next(t); t.kind != Token::Kind::end; tokens.next(t)) {
         out += stored.substr(copied, t.begin - copied);
         copied = t.end;
         if (t.kind == Token::Kind::name) {
@@ -60,7 +59,7 @@ std::string rewrite_stored(std::string_view stored, FormulaDialect dialect) {
                 FormulaTokenizer ahead = tokens;
                 const Token open = ahead.next();
                 const Token close = ahead.next();
-                if (is_symbol(ahead, open, '(') && is_symbol(ahead, close, ')')) {
+                if (is_symbol(open, '(') && is_symbol(close, ')')) {
                     tokens = ahead;
                     copied = close.end;
                 }
@@ -73,7 +72,7 @@ std::string rewrite_stored(std::string_view stored, FormulaDialect dialect) {
             continue;
         }
         if (dialect == FormulaDialect::open_formula && t.kind == Token::Kind::symbol) {
-            const char c = tokens.first(t);
+            const char c = t.lead;
             if (c == '{') ++braces;
             if (c == '}') --braces;
             // Inside an array constant OpenFormula separates columns with ";"
@@ -147,7 +146,8 @@ std::string shift_formula(std::string_view formula, int rows, int columns) {
     std::string out;
     out.reserve(formula.size());
     size_t copied = 0;
-    for (Token t = tokens.next(); t.kind != Token::Kind::end; t = tokens.next()) {
+    Token t;
+    for (tokens.next(t); t.kind != Token::Kind::end; tokens.next(t)) {
         out += formula.substr(copied, t.begin - copied);
         copied = t.end;
         RefParts ref;
@@ -158,7 +158,7 @@ std::string shift_formula(std::string_view formula, int rows, int columns) {
         // A name before "(" is a function, before "!" a sheet.
         FormulaTokenizer ahead = tokens;
         const Token next = ahead.next();
-        if (is_symbol(ahead, next, '(') || is_symbol(ahead, next, '!')) {
+        if (is_symbol(next, '(') || is_symbol(next, '!')) {
             out += tokens.text(t);
             continue;
         }

@@ -10,9 +10,6 @@ namespace korvel_sheet {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 // The end of a run quoted by the character at `from`, a doubled quote
 // staying inside; a run that never closes ends with the text.
 size_t quoted_run_end(std::string_view f, size_t from, bool& closed) {
@@ -76,23 +73,6 @@ BracketReference::Part bracket_part(std::string_view part) {
 
 }  // namespace
 
-// Blanks: the runner's syntax knows spaces and tabs; a stored formula may
-// also hold the line breaks of a formula written on several lines, which
-// pass through its rewrite as they are.
-bool FormulaTokenizer::is_blank(char c) const {
-    return c == ' ' || c == '\t' || (dialect_ != FormulaDialect::excel && (c == '\n' || c == '\r'));
-}
-
-// In the runner's syntax a name is ASCII; in the stored forms it may also
-// hold a backslash and any byte of a non-ASCII character, which the rewrites
-// then pass on as part of the name (and the parser refuses).
-bool FormulaTokenizer::is_name_start(char c) const {
-    return is_letter(c) || c == '_' || c == '$' ||
-           (dialect_ != FormulaDialect::excel && (c == '\\' || static_cast<unsigned char>(c) >= 0x80));
-}
-
-bool FormulaTokenizer::is_name_char(char c) const { return is_name_start(c) || is_digit(c) || c == '.'; }
-
 size_t FormulaTokenizer::quoted_end(size_t from, bool& closed) const { return quoted_run_end(formula_, from, closed); }
 
 // A number in the runner's syntax follows the decimal grammar. The stored
@@ -101,7 +81,9 @@ size_t FormulaTokenizer::quoted_end(size_t from, bool& closed) const { return qu
 void FormulaTokenizer::read_number(FormulaToken& t) {
     t.kind = FormulaToken::Kind::number;
     if (dialect_ != FormulaDialect::excel) {
-        while (pos_ < formula_.size() && is_name_char(formula_[pos_])) ++pos_;
+        while (pos_ < formula_.size() &&
+               (formula_chars::stored.of[static_cast<unsigned char>(formula_[pos_])] & formula_chars::name_char))
+            ++pos_;
         return;
     }
     const DecimalScan scan = scan_decimal(formula_, pos_);
@@ -134,48 +116,41 @@ void FormulaTokenizer::read_error(FormulaToken& t) {
     ++pos_;
 }
 
-FormulaToken FormulaTokenizer::next() {
-    while (pos_ < formula_.size() && is_blank(formula_[pos_])) ++pos_;
-    FormulaToken t;
-    t.begin = pos_;
-    if (pos_ >= formula_.size()) {
-        t.end = pos_ = formula_.size();
-        return t;
-    }
-    const char c = formula_[pos_];
+// Quoted runs inside are taken whole, so a ']' in a sheet's name does not
+// close the reference.
+void FormulaTokenizer::read_bracket(FormulaToken& t) {
+    t.kind = FormulaToken::Kind::bracket;
+    t.broken = true;
     bool closed = true;
+    for (++pos_; pos_ < formula_.size();) {
+        const char d = formula_[pos_];
+        if (d == ']') {
+            ++pos_;
+            t.broken = false;
+            return;
+        }
+        pos_ = d == '"' || d == '\'' ? quoted_end(pos_, closed) : pos_ + 1;
+    }
+}
+
+void FormulaTokenizer::read_other(FormulaToken& t, char c) {
     if (c == '"' || c == '\'') {
+        bool closed = true;
         t.kind = c == '"' ? FormulaToken::Kind::text : FormulaToken::Kind::quoted_name;
         pos_ = quoted_end(pos_, closed);
         t.broken = !closed;
-    } else if (is_digit(c) || c == '.') {
+    } else if ((c >= '0' && c <= '9') || c == '.') {
         read_number(t);
-    } else if (is_name_start(c)) {
-        t.kind = FormulaToken::Kind::name;
-        while (pos_ < formula_.size() && is_name_char(formula_[pos_])) ++pos_;
     } else if (c == '#' && dialect_ == FormulaDialect::excel) {
         read_error(t);
     } else if (c == '[' && dialect_ == FormulaDialect::open_formula) {
-        // Quoted runs inside are taken whole, so a ']' in a sheet's name
-        // does not close the reference.
-        t.kind = FormulaToken::Kind::bracket;
-        t.broken = true;
-        for (++pos_; pos_ < formula_.size();) {
-            const char d = formula_[pos_];
-            if (d == ']') {
-                ++pos_;
-                t.broken = false;
-                break;
-            }
-            pos_ = d == '"' || d == '\'' ? quoted_end(pos_, closed) : pos_ + 1;
-        }
+        read_bracket(t);
     } else {
         t.kind = FormulaToken::Kind::symbol;
         const char d = pos_ + 1 < formula_.size() ? formula_[pos_ + 1] : '\0';
         pos_ += (c == '<' && (d == '>' || d == '=')) || (c == '>' && d == '=') ? 2 : 1;
     }
     t.end = pos_;
-    return t;
 }
 
 void append_unquoted(std::string& out, std::string_view quoted) {

@@ -40,11 +40,45 @@ struct FormulaToken {
     // an unknown error constant (just its '#'), a number its grammar refuses.
     bool broken = false;
     unsigned char error = 0;  // an error constant's ErrorCode
+    char lead = '\0';         // the first character; '\0' for the end
     size_t begin = 0, end = 0;
     size_t flaw = 0;  // where a broken number's grammar breaks: its begin when it has no digit
 
     size_t size() const { return end - begin; }
 };
+
+namespace formula_chars {
+
+// What each byte may be, as bits: a table per kind of dialect, since the
+// parser asks for every character of every formula.
+enum : unsigned char { blank = 1, name_start = 2, name_char = 4 };
+
+struct Classes {
+    unsigned char of[256] = {};
+};
+
+// Blanks: the runner's syntax knows spaces and tabs; a stored formula may
+// also hold the line breaks of a formula written on several lines, which
+// pass through its rewrite as they are. Names: in the runner's syntax a name
+// is ASCII; in the stored forms it may also hold a backslash and any byte of
+// a non-ASCII character, which the rewrites pass on as part of the name (and
+// the parser then refuses).
+constexpr Classes classes(bool stored) {
+    Classes t;
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$' ||
+                           (stored && (c == '\\' || c >= 0x80));
+        const bool inside = start || (c >= '0' && c <= '9') || c == '.';
+        const bool space = c == ' ' || c == '\t' || (stored && (c == '\n' || c == '\r'));
+        t.of[c] = static_cast<unsigned char>((space ? blank : 0) | (start ? name_start : 0) | (inside ? name_char : 0));
+    }
+    return t;
+}
+
+inline constexpr Classes runner = classes(false);
+inline constexpr Classes stored = classes(true);
+
+}  // namespace formula_chars
 
 // Reads one formula, or its rest from `from`, token after token.
 class FormulaTokenizer {
@@ -55,19 +89,52 @@ public:
     // The next token, the blanks before it skipped. A token that stands
     // right after the one before has begin == that one's end, which is how a
     // reader tells Data!A1 and A1:B2 from the same with blanks between.
-    FormulaToken next();
+    FormulaToken next() {
+        FormulaToken t;
+        next(t);
+        return t;
+    }
+    // The same, written over `t`: the parser keeps one token and reads into
+    // it, as copying a fresh one costs it a stall on every token. Blanks,
+    // names and the one-character symbols are read here, inline.
+    void next(FormulaToken& t) {
+        const formula_chars::Classes& classes =
+            dialect_ == FormulaDialect::excel ? formula_chars::runner : formula_chars::stored;
+        const char* const s = formula_.data();
+        const size_t n = formula_.size();
+        size_t i = pos_;
+        while (i < n && (classes.of[static_cast<unsigned char>(s[i])] & formula_chars::blank)) ++i;
+        t.broken = false;
+        t.error = 0;
+        t.flaw = 0;
+        t.begin = i;
+        if (i >= n) {
+            t.kind = FormulaToken::Kind::end;
+            t.lead = '\0';
+            t.end = pos_ = n;
+            return;
+        }
+        const char c = s[i];
+        t.lead = c;
+        if (classes.of[static_cast<unsigned char>(c)] & formula_chars::name_start) {
+            t.kind = FormulaToken::Kind::name;
+            for (++i; i < n && (classes.of[static_cast<unsigned char>(s[i])] & formula_chars::name_char);) ++i;
+            t.end = pos_ = i;
+            return;
+        }
+        pos_ = i;
+        read_other(t, c);
+    }
 
     std::string_view formula() const { return formula_; }
     std::string_view text(const FormulaToken& t) const { return formula_.substr(t.begin, t.end - t.begin); }
-    // The first character of a token, '\0' for the end.
-    char first(const FormulaToken& t) const { return t.kind == FormulaToken::Kind::end ? '\0' : formula_[t.begin]; }
 
 private:
-    bool is_blank(char c) const;
-    bool is_name_start(char c) const;
-    bool is_name_char(char c) const;
+    // Every other token, the current position on its first character `c`.
+    void read_other(FormulaToken& t, char c);
     void read_number(FormulaToken& t);
     void read_error(FormulaToken& t);
+    void read_bracket(FormulaToken& t);
     size_t quoted_end(size_t from, bool& closed) const;
 
     std::string_view formula_;
