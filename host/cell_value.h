@@ -60,7 +60,13 @@ public:
         return e ? *e : ErrorCode::value;
     }
 
-    void set_number(double n) { held_.emplace<1>(n); }
+    void set_number(double n) {
+        if (double* held = std::get_if<1>(&held_)) {
+            *held = n;
+        } else {
+            held_.emplace<1>(n);
+        }
+    }
     // A value that already holds a text keeps its room for the new one.
     void set_text(std::string_view t);
     void clear() { held_.emplace<0>(); }

@@ -134,7 +134,7 @@ private:
             std::vector<Value> cells;
             for (std::size_t i = 0; i < rows * columns; ++i) {
                 Value cell = scalar();
-                cells.push_back(cell.kind == Value::Kind::missing ? Value::nil() : cell);
+                cells.push_back(cell.kind() == Value::Kind::missing ? Value::nil() : cell);
             }
             return Value::array(rows, columns, cells);
         }
@@ -154,7 +154,7 @@ private:
         std::vector<Value> args;
         const int count = in_.ConsumeIntegralInRange<int>(0, f.arguments);
         for (int i = 0; i < count; ++i) args.push_back(value());
-        if (f.name == std::string("PlotCreate") && args.size() > 1 && args[1].kind != Value::Kind::missing) {
+        if (f.name == std::string("PlotCreate") && args.size() > 1 && args[1].kind() != Value::Kind::missing) {
             args[1] = Value::boolean(false);
         }
         Value shown;
@@ -164,9 +164,9 @@ private:
             fail(std::string(f.name) + " broke Excel's rules: " + e.what());
         }
         if (host_.outstanding() != 0) fail(std::string(f.name) + " kept a value Excel handed out");
-        if (shown.kind == Value::Kind::text && shown.text_value.find('@') != std::string::npos) {
-            seen_.insert(shown.text_value);
-            if (handles_.size() < 32) handles_.insert(shown.text_value);
+        if (shown.kind() == Value::Kind::text && shown.text_value().find('@') != std::string::npos) {
+            seen_.insert(shown.text_value());
+            if (handles_.size() < 32) handles_.insert(shown.text_value());
         }
     }
 

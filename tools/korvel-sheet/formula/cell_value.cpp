@@ -15,4 +15,17 @@ std::string display_text(const CellValue& v) {
     return "";
 }
 
+CellValue shown_value(const xlhost::Value& v) {
+    if (v.null_result()) return CellValue::make_error(ErrorCode::num);
+    switch (v.shape()) {
+        case xlhost::Value::Shape::missing: return CellValue{};
+        case xlhost::Value::Shape::array: return shown_value(v.cell(0));
+        case xlhost::Value::Shape::scalar: break;
+    }
+    if (v.kind() != xlhost::Value::Kind::error) return v.scalar();
+    for (ErrorCode e : error_codes)
+        if (e == v.scalar().error()) return v.scalar();
+    return CellValue::make_error(ErrorCode::value);
+}
+
 }  // namespace korvel_sheet

@@ -29,6 +29,11 @@ std::string display_text(const CellValue& v);
 // not a whole CellValue.
 using ArgValue = xlhost::Value;
 
+// What a cell shows for a function's result: the top-left cell of an array,
+// empty for an omitted value, #NUM! for a null result, and #VALUE! for an
+// error code a worksheet has no name for.
+CellValue shown_value(const xlhost::Value& v);
+
 }  // namespace korvel_sheet
 
 #endif

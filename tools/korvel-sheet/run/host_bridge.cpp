@@ -8,31 +8,9 @@
 
 namespace korvel_sheet {
 
-namespace {
-
-ErrorCode error_from_code(int code) {
-    for (ErrorCode e : error_codes)
-        if (int(e) == code) return e;
-    return ErrorCode::value;
-}
-
-}  // namespace
-
 std::uintptr_t sheet_id_of(int sheet) {
     const std::uintptr_t head = sheet_id / 1000 * 1000;
     return head + (sheet_id % 1000 + std::uintptr_t(sheet)) % 1000;
-}
-
-CellValue from_host_value(const xlhost::Value& v) {
-    if (v.null_result()) return CellValue::make_error(ErrorCode::num);
-    switch (v.shape()) {
-        case xlhost::Value::Shape::missing: return CellValue{};
-        case xlhost::Value::Shape::array: return from_host_value(v.cell(0));
-        case xlhost::Value::Shape::scalar: break;
-    }
-    // A cell shows Excel's own errors alone: any other code reads as #VALUE!.
-    if (v.kind() == xlhost::Value::Kind::error) return CellValue::make_error(error_from_code(v.error_code()));
-    return v.scalar();
 }
 
 LoadedAddin load_addin_in_host(const std::string& path) {
@@ -93,7 +71,7 @@ LoadedAddin load_addin_in_host(const std::string& path) {
         // The arguments are the emulator's values already: they cross as they are.
         if (reader) reader->before_call(name, args);
         h->set_caller(xlhost::Caller::cell(sheet_id_of(caller.sheet), caller.row, caller.column));
-        return from_host_value(h->call(name, args));
+        return shown_value(h->call(name, args));
     };
     if (reader) {
         loaded.functions.after_call = [reader](const std::string& function, const std::vector<ArgValue>& args,

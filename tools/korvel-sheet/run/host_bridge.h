@@ -23,10 +23,6 @@ inline constexpr std::uintptr_t sheet_id = 0x12345678;
 // on two sheets has two keys, as in Excel.
 std::uintptr_t sheet_id_of(int sheet);
 
-// What a cell shows for a function's result: the top-left cell of an array,
-// #NUM! for a null result.
-CellValue from_host_value(const xlhost::Value& v);
-
 // Loads an add-in into a new emulated Excel (version 12 interface), opens it
 // and offers its accepted registrations. Throws std::exception on failure.
 LoadedAddin load_addin_in_host(const std::string& path);
