@@ -41,9 +41,10 @@ constexpr std::size_t export_arity(LPXLFOPER(XLL_STDCALL*)(Raw...)) {
 }  // namespace KORVEL
 
 // Declares the worksheet function whose export is `symbol` (defined above
-// it) as KORVEL::symbol##_function: registered under `excel_name` with
-// `description` in `category`; the rest is its arguments' names and helps,
-// `{{"name", help}, ...}`, one per argument of the export and in its order.
+// it) as KORVEL::symbol##_function, for the registration table: registered
+// under `excel_name` with `description` in `category`; the rest is its
+// arguments' names and helps, `{{"name", help}, ...}`, one per argument of
+// the export and in its order. The texts are read inside namespace KORVEL.
 #define KORVEL_WORKSHEET_FUNCTION(symbol, excel_name, description, category, ...)                               \
     namespace KORVEL {                                                                                          \
     constexpr ArgumentHelp symbol##_arguments[] = __VA_ARGS__;                                                  \

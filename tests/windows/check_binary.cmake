@@ -2,7 +2,9 @@
 # bitness, Excel's entry points and the KORVEL interface exported under the
 # expected names and nothing else, and imports from Windows' own DLLs only.
 # With STRIPPED set (the builds that ship), it carries no debug sections.
-# cmake -DXLL=<file> -DOBJDUMP=<objdump> -DBITS=<4|8> [-DSTRIPPED=ON] -P check_binary.cmake
+# The worksheet functions are read from the add-in's registration table.
+# cmake -DXLL=<file> -DOBJDUMP=<objdump> -DBITS=<4|8> -DTABLE=<addin/registration_table.cpp> [-DSTRIPPED=ON]
+#       -P check_binary.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${XLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -38,12 +40,37 @@ foreach(e IN LISTS entries)
   list(APPEND exports "${name}")
 endforeach()
 
-set(excel_entries xlAutoOpen xlAutoClose xlAddInManagerInfo12 xlAddInManagerInfo
-  xlPlotCreate xlPlotPermanent xlPlotRemove xlPlotCurrentDir xlPlotCommand
-  xlPlotCommand_arrow xlPlotCommand_label xlPlotVec xlPlotMessages)
+# Excel's callbacks, under the names Excel gives them.
+set(excel_entries xlAutoOpen xlAutoClose xlAddInManagerInfo12 xlAddInManagerInfo)
 foreach(name IN LISTS excel_entries)
   if(NOT name IN_LIST exports)
     string(APPEND failures "${name} is not exported under its plain name\n")
+  endif()
+endforeach()
+
+# The worksheet functions, as the add-in's registration table lists their
+# declarations; each declaration is named after its export.
+file(READ ${TABLE} table_source)
+string(REGEX MATCH "registration_table\\[\\] = {[^}]*}" table_entries "${table_source}")
+string(REGEX MATCHALL "&[A-Za-z0-9_]+_function" table_entries "${table_entries}")
+set(worksheet_entries "")
+foreach(e IN LISTS table_entries)
+  string(REGEX REPLACE "^&(.*)_function$" "\\1" name "${e}")
+  list(APPEND worksheet_entries "${name}")
+endforeach()
+if(NOT worksheet_entries)
+  string(APPEND failures "no worksheet function found in ${TABLE}\n")
+endif()
+foreach(name IN LISTS worksheet_entries)
+  if(NOT name IN_LIST exports)
+    string(APPEND failures "${name} is registered but not exported under its plain name\n")
+  endif()
+endforeach()
+# And the reverse: every plain name but Excel's callbacks and Korvel's C
+# entries for programs is a worksheet function, so it must be registered.
+foreach(name IN LISTS exports)
+  if(NOT name MATCHES "^(_Z|korvel_|xlAuto|xlAddInManagerInfo)" AND NOT name IN_LIST worksheet_entries)
+    string(APPEND failures "${name} is exported but not in the registration table\n")
   endif()
 endforeach()
 
@@ -91,8 +118,8 @@ endforeach()
 
 # Nothing else leaves the library: no decorated names, no run-time symbols.
 foreach(name IN LISTS exports)
-  if(NOT name IN_LIST excel_entries AND NOT name IN_LIST runner_entries AND NOT name IN_LIST gnuplot_entries
-     AND NOT name MATCHES "^_ZN6KORVEL")
+  if(NOT name IN_LIST excel_entries AND NOT name IN_LIST worksheet_entries AND NOT name IN_LIST runner_entries
+     AND NOT name IN_LIST gnuplot_entries AND NOT name MATCHES "^_ZN6KORVEL")
     string(APPEND failures "unexpected export ${name}\n")
   endif()
 endforeach()
