@@ -1,8 +1,8 @@
 // PlotCurrentDir and PlotCommand: direct access to a plot's gnuplot.
+#include "addin/addin_texts.h"
 #include "addin/argument_rules.h"
 #include "addin/worksheet_frame.h"
 #include "addin/worksheet_function.h"
-#include "addin/addin_texts.h"
 #include "registry/plot_access.h"
 
 namespace KORVEL {

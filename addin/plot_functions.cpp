@@ -1,11 +1,11 @@
 // PlotCommand_arrow, PlotCommand_label and PlotVec. Each reads all its
 // arguments before it looks at the registry.
+#include "addin/addin_texts.h"
 #include "addin/argument_rules.h"
 #include "addin/caller_key.h"
 #include "addin/worksheet_frame.h"
 #include "addin/worksheet_function.h"
 #include "engine/send_vectors.h"
-#include "addin/addin_texts.h"
 #include "registry/plot_access.h"
 
 namespace KORVEL {

@@ -7,8 +7,8 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "registry/registry_texts.h"
 #include "registry/plot_registry.h"
+#include "registry/registry_texts.h"
 
 namespace KORVEL {
 
