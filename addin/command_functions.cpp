@@ -39,14 +39,8 @@ std::string plot_command(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper&
 
 }  // namespace KORVEL
 
-XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCurrentDir(LPXLFOPER handle) {
-    return KORVEL::worksheet_frame(KORVEL::plot_current_dir, handle);
-}
-KORVEL_WORKSHEET_FUNCTION(xlPlotCurrentDir, "PlotCurrentDir", help::plot_current_dir, help::category,
-                          {{"handle", help::handle_optional}});
+KORVEL_WORKSHEET_FUNCTION(xlPlotCurrentDir, plot_current_dir, "PlotCurrentDir", help::plot_current_dir, help::category,
+                          (handle, help::handle_optional));
 
-XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCommand(LPXLFOPER handle, LPXLFOPER command) {
-    return KORVEL::worksheet_frame(KORVEL::plot_command, handle, command);
-}
-KORVEL_WORKSHEET_FUNCTION(xlPlotCommand, "PlotCommand", help::plot_command, help::category,
-                          {{"handle", help::handle_optional}, {"Command", help::command_command}});
+KORVEL_WORKSHEET_FUNCTION(xlPlotCommand, plot_command, "PlotCommand", help::plot_command, help::category,
+                          (handle, help::handle_optional), (Command, help::command_command));

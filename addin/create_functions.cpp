@@ -69,24 +69,12 @@ std::string plot_remove(const xlkit::XlfOper& handle_arg) {
 
 }  // namespace KORVEL
 
-XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCreate(LPXLFOPER name, LPXLFOPER keep, LPXLFOPER width, LPXLFOPER height,
-                                              LPXLFOPER force) {
-    return KORVEL::worksheet_frame(KORVEL::plot_create, name, keep, width, height, force);
-}
-KORVEL_WORKSHEET_FUNCTION(xlPlotCreate, "PlotCreate", help::plot_create, help::category,
-                          {{"name", help::create_name},
-                           {"keep", help::create_keep},
-                           {"width", help::create_width},
-                           {"height", help::create_height},
-                           {"force", help::create_force}});
+KORVEL_WORKSHEET_FUNCTION(xlPlotCreate, plot_create, "PlotCreate", help::plot_create, help::category,
+                          (name, help::create_name), (keep, help::create_keep), (width, help::create_width),
+                          (height, help::create_height), (force, help::create_force));
 
-XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotPermanent(LPXLFOPER handle, LPXLFOPER name) {
-    return KORVEL::worksheet_frame(KORVEL::plot_permanent, handle, name);
-}
-KORVEL_WORKSHEET_FUNCTION(xlPlotPermanent, "PlotPermanent", help::plot_permanent, help::category,
-                          {{"handle", help::handle}, {"Name", help::permanent_name}});
+KORVEL_WORKSHEET_FUNCTION(xlPlotPermanent, plot_permanent, "PlotPermanent", help::plot_permanent, help::category,
+                          (handle, help::handle), (Name, help::permanent_name));
 
-XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotRemove(LPXLFOPER handle) {
-    return KORVEL::worksheet_frame(KORVEL::plot_remove, handle);
-}
-KORVEL_WORKSHEET_FUNCTION(xlPlotRemove, "PlotRemove", help::plot_remove, help::category, {{"handle", help::handle}});
+KORVEL_WORKSHEET_FUNCTION(xlPlotRemove, plot_remove, "PlotRemove", help::plot_remove, help::category,
+                          (handle, help::handle));

@@ -59,11 +59,8 @@ std::string plot_messages(const xlkit::XlfOper& handle_arg) {
 
 }  // namespace KORVEL
 
-XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotMessages(LPXLFOPER handle) {
-    return KORVEL::worksheet_frame(KORVEL::plot_messages, handle);
-}
-KORVEL_WORKSHEET_FUNCTION(xlPlotMessages, "PlotMessages", help::plot_messages, help::category,
-                          {{"handle", help::handle_optional}});
+KORVEL_WORKSHEET_FUNCTION(xlPlotMessages, plot_messages, "PlotMessages", help::plot_messages, help::category,
+                          (handle, help::handle_optional));
 
 namespace {
 

@@ -63,31 +63,15 @@ std::string plot_vec(const xlkit::XlfOper& handle_arg, const xlkit::XlfOper& fil
 
 }  // namespace KORVEL
 
-XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCommand_arrow(LPXLFOPER handle, LPXLFOPER n, LPXLFOPER style) {
-    return KORVEL::worksheet_frame(KORVEL::plot_arrow, handle, n, style);
-}
-KORVEL_WORKSHEET_FUNCTION(xlPlotCommand_arrow, "PlotCommand_arrow", help::plot_command_arrow, help::category,
-                          {{"handle", help::handle_optional}, {"N", help::arrow_n}, {"Style", help::arrow_style}});
+KORVEL_WORKSHEET_FUNCTION(xlPlotCommand_arrow, plot_arrow, "PlotCommand_arrow", help::plot_command_arrow,
+                          help::category, (handle, help::handle_optional), (N, help::arrow_n),
+                          (Style, help::arrow_style));
 
-XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotCommand_label(LPXLFOPER handle, LPXLFOPER n, LPXLFOPER label, LPXLFOPER style) {
-    return KORVEL::worksheet_frame(KORVEL::plot_label, handle, n, label, style);
-}
-KORVEL_WORKSHEET_FUNCTION(xlPlotCommand_label, "PlotCommand_label", help::plot_command_label, help::category,
-                          {{"handle", help::handle_optional},
-                           {"N", help::label_n},
-                           {"Label", help::label_label},
-                           {"Style", help::label_style}});
+KORVEL_WORKSHEET_FUNCTION(xlPlotCommand_label, plot_label, "PlotCommand_label", help::plot_command_label,
+                          help::category, (handle, help::handle_optional), (N, help::label_n),
+                          (Label, help::label_label), (Style, help::label_style));
 
-XLL_EXPORT LPXLFOPER XLL_STDCALL xlPlotVec(LPXLFOPER handle, LPXLFOPER file, LPXLFOPER vec1, LPXLFOPER vec2,
-                                           LPXLFOPER vec3, LPXLFOPER vec4, LPXLFOPER vec5, LPXLFOPER vec6) {
-    return KORVEL::worksheet_frame(KORVEL::plot_vec, handle, file, vec1, vec2, vec3, vec4, vec5, vec6);
-}
-KORVEL_WORKSHEET_FUNCTION(xlPlotVec, "PlotVec", help::plot_vec, help::category,
-                          {{"handle", help::handle_optional},
-                           {"file", help::vec_file},
-                           {"Vec1", help::vec_first},
-                           {"Vec2", help::vec_more},
-                           {"Vec3", help::vec_more},
-                           {"Vec4", help::vec_more},
-                           {"Vec5", help::vec_more},
-                           {"Vec6", help::vec_more}});
+KORVEL_WORKSHEET_FUNCTION(xlPlotVec, plot_vec, "PlotVec", help::plot_vec, help::category,
+                          (handle, help::handle_optional), (file, help::vec_file), (Vec1, help::vec_first),
+                          (Vec2, help::vec_more), (Vec3, help::vec_more), (Vec4, help::vec_more),
+                          (Vec5, help::vec_more), (Vec6, help::vec_more));

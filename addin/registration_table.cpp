@@ -1,7 +1,7 @@
 // The worksheet functions as xlAutoOpen registers them. Each is declared
-// beside its export; this table only puts the declarations in the order
-// Excel receives them: the eight of the plot's life and commands, then
-// PlotMessages.
+// beside its body (KORVEL_WORKSHEET_FUNCTION); this table only puts the
+// declarations in the order Excel receives them: the eight of the plot's
+// life and commands, then PlotMessages.
 #include <utility>
 #include <vector>
 
