@@ -96,6 +96,8 @@ TEST(FormulaDialect, ReadsXlsxFormulasAsExcelAndLibreOfficeStoreThem) {
         {"_xll.PlotVec(_xll.PlotCreate(),,A1:A3)", "=PlotVec(PlotCreate(),,A1:A3)"},
         {"_xlfn._xlws.SORT(A1:A3)", "=SORT(A1:A3)"},
         {"IF(TRUE(),1,FALSE ( ))", "=IF(TRUE,1,FALSE)"},
+        // Line breaks between tokens stay; inside the truth values' calls they go.
+        {"IF(TRUE(\n),1,\r\nFALSE())", "=IF(TRUE,1,\r\nFALSE)"},
         // Text and quoted sheet names are never rewritten.
         {"PlotCommand(A1,\"_xll.x TRUE() ;\")", "=PlotCommand(A1,\"_xll.x TRUE() ;\")"},
         {"'_xll.TRUE()'!A1", "='_xll.TRUE()'!A1"},
@@ -118,6 +120,7 @@ TEST(FormulaDialect, ReadsOpenFormula) {
         {"of:=['It''s'.B2]", "='It''s'!B2"},
         {"of:=[$'Plot sheet'.A1]", "='Plot sheet'!A1"},
         {"of:=['a.b'.C3]", "=a.b!C3"},
+        {"of:=['a]b'.C3]&[.A1 ]", "='a]b'!C3&A1 "},
         {"of:=['2024'.C3]", "='2024'!C3"},
         {"of:=['A1'.C3]", "='A1'!C3"},
         {"of:=_xll.plotcommand([.A1];\"x;y [.A1]\")", "=plotcommand(A1,\"x;y [.A1]\")"},
