@@ -409,35 +409,43 @@ void Workbook::set_slot_value(Slot& s, const CellValue& v) {
     s.small = v.kind() == CellValue::Kind::boolean ? (v.boolean() ? 1 : 0) : static_cast<unsigned char>(v.error());
 }
 
+Workbook::SlotNumber Workbook::number_in(const Slot& s, double& x) const {
+    if (s.kind == Slot::Kind::whole) {
+        const CellValue& v = whole_[s.chunk].value;
+        if (v.kind() == CellValue::Kind::error) return SlotNumber::error;
+        if (v.kind() != CellValue::Kind::number) return SlotNumber::none;
+        x = v.number();
+        return SlotNumber::number;
+    }
+    const bool formula = s.kind == Slot::Kind::formula;
+    if (s.kind == Slot::Kind::error || (formula && s.shown == std::uint8_t(CellValue::Kind::error)))
+        return SlotNumber::error;
+    return formula && s.shown == std::uint8_t(CellValue::Kind::number) ? SlotNumber::number : SlotNumber::none;
+}
+
 CellValue Workbook::range_numbers(const CellRange& r, const std::function<void(const double*, size_t)>& take) const {
     if (r.first.sheet < 0 || size_t(r.first.sheet) >= sheets_.size()) return {};
     const Sheet& sheet = sheets_[size_t(r.first.sheet)];
     double run[256];
     size_t n = 0;
     const size_t from = size_t(r.first.column), width = size_t(r.columns());
-    for (size_t row = size_t(r.first.row); row <= size_t(r.last.row) && row < sheet.rows(); ++row) {
+    const size_t rows_end = std::min(size_t(r.last.row) + 1, sheet.rows());
+    for (size_t row = size_t(r.first.row); row < rows_end; ++row) {
         const size_t begin = sheet.row_start[row] + from;
         const size_t end = std::min(size_t(sheet.row_start[row + 1]), begin + width);
         for (size_t i = begin; i < end; ++i) {
             const Slot& s = sheet.slots[i];
             double x = s.number;
-            if (s.kind == Slot::Kind::number) {
-                // The common case, apart.
-            } else if (s.kind == Slot::Kind::whole) {
-                const CellValue& v = whole_[s.chunk].value;
-                if (v.kind() == CellValue::Kind::error) {
+            // The common case, a number in place, apart; the error that
+            // stops the reading is made outside the loop.
+            if (s.kind != Slot::Kind::number) {
+                const SlotNumber found = number_in(s, x);
+                if (found == SlotNumber::none) continue;
+                if (found == SlotNumber::error) {
                     if (n > 0) take(run, n);
-                    return v;
+                    return s.kind == Slot::Kind::whole ? whole_[s.chunk].value
+                                                       : CellValue::make_error(static_cast<ErrorCode>(s.small));
                 }
-                if (v.kind() != CellValue::Kind::number) continue;
-                x = v.number();
-            } else {
-                const bool formula = s.kind == Slot::Kind::formula;
-                if (s.kind == Slot::Kind::error || (formula && s.shown == std::uint8_t(CellValue::Kind::error))) {
-                    if (n > 0) take(run, n);
-                    return CellValue::make_error(static_cast<ErrorCode>(s.small));
-                }
-                if (!formula || s.shown != std::uint8_t(CellValue::Kind::number)) continue;
             }
             run[n++] = x;
             if (n == sizeof run / sizeof run[0]) {

@@ -190,6 +190,10 @@ private:
     void add_formula(Cell& cell, const Formula& formula);
     // A formula slot's result, other than a text.
     static void set_slot_value(Slot& s, const CellValue& v);
+    // What a slot other than a number in place gives a sum: a number (into
+    // x), nothing, or the error that stops it.
+    enum class SlotNumber : unsigned char { none, number, error };
+    SlotNumber number_in(const Slot& s, double& x) const;
     // Appends a formula cell that parsed to the last row of a sheet, as a slot.
     void append_formula(Sheet& sheet, const Formula& formula, std::string_view source);
     // Copies a formula's block, and its source when given, into the formula
