@@ -47,6 +47,7 @@ size_t find_unquoted(std::string_view s, char c, bool last) {
     return found;
 }
 
+// One side of a bracket reference: [$]Sheet.A1, .A1, 'My data'.$B$2.
 BracketReference::Part bracket_part(std::string_view part) {
     BracketReference::Part p;
     const size_t dot = find_unquoted(part, '.', true);
