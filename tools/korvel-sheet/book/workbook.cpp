@@ -436,9 +436,11 @@ CellValue Workbook::range_numbers(const CellRange& r, const std::function<void(c
         for (size_t i = begin; i < end; ++i) {
             const Slot& s = sheet.slots[i];
             double x = s.number;
-            // The common case, a number in place, apart; the error that
-            // stops the reading is made outside the loop.
-            if (s.kind != Slot::Kind::number) {
+            // The common cases, a number or a formula's number in place,
+            // apart; the error that stops the reading is made outside the loop.
+            const bool in_place = s.kind == Slot::Kind::number ||
+                                  (s.kind == Slot::Kind::formula && s.shown == std::uint8_t(CellValue::Kind::number));
+            if (!in_place) {
                 const SlotNumber found = number_in(s, x);
                 if (found == SlotNumber::none) continue;
                 if (found == SlotNumber::error) {
